@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# One entry point for building, testing and benchmarking the project.
+#
+#   ./build.sh install   install the Debian packages the build and the tests need (idempotent)
+#   ./build.sh build     configure and build the 64-bit and the 32-bit trees
+#   ./build.sh test      install, build both trees, then run every test of the 64-bit tree under Wine
+#   ./build.sh bench     install, build, then run the benchmark program under Wine
+#   ./build.sh clean     remove the build trees
+#
+# Works from any folder; the build trees live in build/ next to this script.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BUILD="$ROOT/build"
+X64="$BUILD/x64"
+X86="$BUILD/x86"
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+PACKAGES=(
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
+  wine64 libwine-dev cmake make googletest
+  xvfb xauth imagemagick x11-apps xdotool
+)
+
+log() { printf '==> %s\n' "$*"; }
+
+cmd_install() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  log "installing ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+configure_and_build() {
+  local tree=$1 toolchain=$2
+  if [ ! -f "$tree/CMakeCache.txt" ]; then
+    cmake -S "$ROOT" -B "$tree" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$toolchain.cmake" >/dev/null
+  fi
+  cmake --build "$tree" -j "$JOBS"
+}
+
+cmd_build() {
+  log "building 64-bit tree ($X64)"
+  configure_and_build "$X64" x86_64-w64-mingw32
+  log "building 32-bit tree ($X86)"
+  configure_and_build "$X86" i686-w64-mingw32
+}
+
+# --- test environment: a fresh Wine prefix and an X server of this run's own ----------------------
+
+XVFB_PID=""
+WINESERVER_PID=""
+
+free_display() {
+  local n
+  for n in $(seq 90 189); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      echo "$n"
+      return 0
+    fi
+  done
+  return 1
+}
+
+stop_environment() {
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "$WINESERVER_PID" ]; then
+    wait "$WINESERVER_PID" 2>/dev/null || true
+    WINESERVER_PID=""
+  fi
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  fi
+}
+
+start_environment() {
+  local logs="$X64/test-env"
+  mkdir -p "$logs"
+
+  local display
+  display=$(free_display) || { echo "no free X display" >&2; return 1; }
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$display"
+  local i
+  for i in $(seq 1 50); do
+    [ -e "/tmp/.X11-unix/X$display" ] && break
+    sleep 0.1
+  done
+  [ -e "/tmp/.X11-unix/X$display" ] || { echo "Xvfb did not start on $DISPLAY" >&2; return 1; }
+
+  export WINEPREFIX="$X64/wineprefix"
+  export WINEARCH=win64
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree=;mshtml="
+  # A prefix left by an earlier run may still have a server; end it before removing its files.
+  [ -d "$WINEPREFIX" ] && { "$WINESERVER" -k >/dev/null 2>&1 || true; }
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+
+  log "preparing Wine prefix $WINEPREFIX on display $DISPLAY"
+  "$WINE" wineboot -i </dev/null >"$logs/wineboot.log" 2>&1
+  # Without a window manager every hidden window would otherwise wait about two seconds.
+  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+  # A freshly made prefix runs its services twice and no RPC service; one restart settles it.
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -f -p </dev/null >"$logs/wineserver.log" 2>&1 &
+  WINESERVER_PID=$!
+  "$WINE" wineboot </dev/null >/dev/null 2>&1
+
+  register_servers
+}
+
+# COM servers the tests create by ProgID are registered here as the project grows.
+register_servers() {
+  local bin="$X64/bin" dll
+  for dll in ${REGISTER_DLLS:-}; do
+    "$WINE" regsvr32 /s "$bin/$dll" </dev/null >/dev/null 2>&1 || { echo "registering $dll failed" >&2; return 1; }
+  done
+}
+
+run_in_environment() {
+  trap stop_environment EXIT
+  start_environment
+  local rc=0
+  "$@" || rc=$?
+  stop_environment
+  trap - EXIT
+  return $rc
+}
+
+run_ctest() {
+  log "running tests"
+  ctest --test-dir "$X64" --output-on-failure --timeout 300 -j "$JOBS" </dev/null
+}
+
+cmd_test() {
+  cmd_install
+  cmd_build
+  run_in_environment run_ctest
+}
+
+cmd_bench() {
+  cmd_install
+  configure_and_build "$X64" x86_64-w64-mingw32
+  run_in_environment "$WINE" "$X64/bin/marlin_bench.exe" </dev/null
+}
+
+cmd_clean() {
+  rm -rf "$BUILD"
+}
+
+case "${1:-}" in
+  install) cmd_install ;;
+  build) cmd_install; cmd_build ;;
+  test) cmd_test ;;
+  bench) cmd_bench ;;
+  clean) cmd_clean ;;
+  *)
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac

@@ -1,0 +1,35 @@
+// Element lists: the bounded walk that readers of outside data use, and the size rules writers use.
+#pragma once
+
+#include "MarlinTk.h"
+
+#include <cstddef>
+
+namespace marlintk {
+
+constexpr DWORD kElementHeaderSize = 8;  // u32 tag, u32 length
+constexpr DWORD kEndMarkerSize = 8;      // TAG_END, length 0
+
+// Walks an element list that must lie inside [first, blockEnd). Unlike
+// VekCompoundObject::Unserialize it never trusts a length: an element whose header or data would
+// run past the block, or a list that reaches the block's end without its end marker, is an overrun,
+// which readers report as a corrupted block.
+class ElementWalk {
+ public:
+  enum Step { kElement, kEnd, kOverrun };
+
+  ElementWalk(const BYTE* first, const BYTE* blockEnd) : pos_(first), end_(blockEnd) {}
+
+  // Reads the next element into `element`. After kEnd or kOverrun every further call repeats it.
+  Step Next(VekCompoundObject::tag_Object* element);
+
+ private:
+  const BYTE* pos_;
+  const BYTE* end_;
+  Step stopped_ = kElement;
+};
+
+// Adds one element of `length` data bytes to a running list size; false on 32-bit overflow.
+bool AddElementSize(DWORD* total, DWORD length);
+
+}  // namespace marlintk
