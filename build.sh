@@ -127,10 +127,12 @@ start_environment() {
   register_servers
 }
 
-# COM servers the tests create by ProgID are registered here as the project grows.
+# COM servers that tests create by ProgID or CLSID, registered into each fresh prefix.
+COM_SERVERS=()
+
 register_servers() {
   local bin="$X64/bin" dll
-  for dll in ${REGISTER_DLLS:-}; do
+  for dll in "${COM_SERVERS[@]}"; do
     "$WINE" regsvr32 /s "$bin/$dll" </dev/null >/dev/null 2>&1 || { echo "registering $dll failed" >&2; return 1; }
   done
 }
