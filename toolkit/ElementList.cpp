@@ -30,4 +30,22 @@ bool AddElementSize(DWORD* total, DWORD length) {
   return true;
 }
 
+void WriteElement(marlin::ByteWriter& out, DWORD tag, const void* data, DWORD length) {
+  out.WriteU32(tag).WriteU32(length);
+  if (data) out.WriteBytes(data, length);
+}
+
+void WriteEndMarker(marlin::ByteWriter& out) { WriteElement(out, TAG_END, nullptr, 0); }
+
+bool TrustedListLength(const BYTE* first, DWORD* total) {
+  DWORD length = kEndMarkerSize;
+  for (const BYTE* p = first; marlin::LoadU32LE(p) != TAG_END;) {
+    const DWORD elementLength = marlin::LoadU32LE(p + 4);
+    if (!AddElementSize(&length, elementLength)) return false;
+    p += kElementHeaderSize + elementLength;
+  }
+  *total = length;
+  return true;
+}
+
 }  // namespace marlintk

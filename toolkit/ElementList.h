@@ -3,6 +3,8 @@
 
 #include "MarlinTk.h"
 
+#include <marlin/ByteOrder.h>
+
 #include <cstddef>
 
 namespace marlintk {
@@ -31,5 +33,15 @@ class ElementWalk {
 
 // Adds one element of `length` data bytes to a running list size; false on 32-bit overflow.
 bool AddElementSize(DWORD* total, DWORD length);
+
+// Appends one element (tag, length, data); null data writes the header only.
+void WriteElement(marlin::ByteWriter& out, DWORD tag, const void* data, DWORD length);
+
+// Appends the end marker.
+void WriteEndMarker(marlin::ByteWriter& out);
+
+// The length of a list, end marker included, found by trusting every element's length: only for
+// blocks that carry no length of their own. False when the total does not fit in 32 bits.
+bool TrustedListLength(const BYTE* first, DWORD* total);
 
 }  // namespace marlintk

@@ -17,35 +17,45 @@
 #define MARLINTK_API __declspec(dllimport)
 #endif
 
+struct _CERT_CONTEXT;
+
+namespace marlintk {
+struct HashObject;
+struct IdentityRecord;
+struct SignatureRecord;
+}  // namespace marlintk
+
+#define MARLINTK_CALL __cdecl
+
 // Result codes of the toolkit's public operations: 0 for success, negative for a failure.
 typedef short VekResult;
 
-enum : VekResult {
-  MTK_OK = 0,
-  MTK_E_FAILED = -1,          // an internal operation failed
-  MTK_E_OUTOFMEMORY = -2,     // out of memory
-  MTK_E_NULLARG = -3,         // a required argument is null or empty
-  MTK_E_CANNOTOPEN = -5,      // the file cannot be opened or created
-  MTK_E_CANNOTREAD = -6,      // the file could not be read
-  MTK_E_CORRUPT = -7,         // integrity digest mismatch, or a block that runs past its end
-  MTK_E_BADPASSWORD = -8,     // wrong password
-  MTK_E_BADID = -9,           // the id string does not match
-  MTK_E_MISSINGPART = -10,    // the object lacks a part the operation needs
-  MTK_E_BADVERSION = -11,     // not a signature file of this version, or unsupported flags
-  MTK_E_BUFFERTOOSMALL = -12, // the caller's buffer is too small
-  MTK_E_NOHANDLE = -14,       // a required memory handle is missing
-  MTK_E_NOCAPI = -15,         // no CryptoAPI support
-  MTK_E_NOTBOUND = -22,       // CryptoAPI could not be bound
-};
+constexpr VekResult MTK_OK = 0;
+constexpr VekResult MTK_E_FAILED = -1;       // an internal operation failed
+constexpr VekResult MTK_E_OUTOFMEMORY = -2;  // out of memory
+constexpr VekResult MTK_E_NULLARG = -3;      // a required argument is null or empty
+constexpr VekResult MTK_E_CANNOTOPEN = -5;   // the file cannot be opened or created
+constexpr VekResult MTK_E_CANNOTREAD = -6;   // the file could not be read
+constexpr VekResult MTK_E_CORRUPT =
+    -7;  // integrity digest mismatch, or a block that runs past its end
+constexpr VekResult MTK_E_BADPASSWORD = -8;   // wrong password
+constexpr VekResult MTK_E_BADID = -9;         // the id string does not match
+constexpr VekResult MTK_E_MISSINGPART = -10;  // the object lacks a part the operation needs
+constexpr VekResult MTK_E_BADVERSION =
+    -11;  // not a signature file of this version, or unsupported flags
+constexpr VekResult MTK_E_BUFFERTOOSMALL = -12;  // the caller's buffer is too small
+constexpr VekResult MTK_E_NOHANDLE = -14;        // a required memory handle is missing
+constexpr VekResult MTK_E_NOCAPI = -15;          // no CryptoAPI support
+constexpr VekResult MTK_E_NOTBOUND = -22;        // CryptoAPI could not be bound
 
 // Tags of the element lists every format of the system is built from.
 enum : DWORD {
-  TAG_CERT = 3,             // a DER-encoded X.509 certificate
-  TAG_IMAGE = 6,            // image class identifier (16 bytes), then the image's persisted bytes
-  TAG_SIGNATURE = 0x100,    // raw signature bytes, or in a token the whole signature blob
-  TAG_KEYPAIR = 0x200,      // an exported key pair
-  TAG_ID = 0x300,           // a whole identity blob
-  TAG_END = 0xFFFFFFFF,     // end of a list; length 0
+  TAG_CERT = 3,           // a DER-encoded X.509 certificate
+  TAG_IMAGE = 6,          // image class identifier (16 bytes), then the image's persisted bytes
+  TAG_SIGNATURE = 0x100,  // raw signature bytes, or in a token the whole signature blob
+  TAG_KEYPAIR = 0x200,    // an exported key pair
+  TAG_ID = 0x300,         // a whole identity blob
+  TAG_END = 0xFFFFFFFF,   // end of a list; length 0
 };
 
 // Base of the compound containers (signature file, token). An element list is a sequence of
@@ -67,7 +77,8 @@ class MARLINTK_API VekCompoundObject {
   // Walks one element: stores its tag, data pointer and length and returns the next element, or
   // returns null at the end marker (out-parameters untouched) or for a null element. The element's
   // length is trusted; readers of outside data use ElementWalk (toolkit) to check it.
-  virtual const BYTE* Unserialize(const BYTE* element, DWORD* tag, const BYTE** data, DWORD* length);
+  virtual const BYTE* Unserialize(const BYTE* element, DWORD* tag, const BYTE** data,
+                                  DWORD* length);
 
   // Writes one element at `out` and returns the place for the next one. Null `out`, or null `data`
   // with a non-zero length, writes nothing and returns null. The caller sized the buffer.
@@ -132,9 +143,160 @@ class MARLINTK_API VekImage : public IVekSerialObject {
   VekResult GetObjLen(DWORD* length) override;
   virtual ~VekImage();
 
+  // SetObject for a blob that must lie within `available` bytes: one whose header or payload runs
+  // past them gives MTK_E_CORRUPT and leaves the object empty.
+  VekResult SetObject(const BYTE* blob, DWORD available);
+
  private:
   void Free();
 
   BYTE* m_pBlob;
   DWORD m_dwLength;
 };
+
+// An MD5 or SHA-1 digest. Create chooses the algorithm by bits 4 to 7 of its argument: 16 = MD5
+// (16-byte digest), 32 = SHA-1 (20-byte digest). Digest and length are readable only after the
+// first successful Hash.
+class MARLINTK_API VekDigest {
+ public:
+  VekDigest();
+  VekDigest(const VekDigest&) = delete;
+  VekDigest& operator=(const VekDigest&) = delete;
+
+  virtual ~VekDigest();
+  virtual VekResult Create(DWORD algorithm);
+  virtual VekResult Hash(const BYTE* data, DWORD length);
+  // `length` holds the capacity on entry and the digest size on return.
+  virtual VekResult GetDigest(BYTE* buffer, DWORD* length);
+  virtual VekResult GetDigestLen(DWORD* length);
+
+ private:
+  marlintk::HashObject* m_pHash;
+};
+
+// Questions about a certificate. Every method fails with MTK_E_FAILED on an empty object or a null
+// out-pointer.
+class MARLINTK_API IVekCertRead {
+ public:
+  virtual VekResult GetCertVersion(DWORD* version) = 0;
+  // Always 0x00070A00, whatever the certificate.
+  virtual VekResult GetCertKeyAlg(DWORD* algorithm) = 0;
+  // The subject as rendered by CertNameToStr (X.500 form, "CN=Jane Doe"), cut to capacity - 1
+  // characters and zero-terminated; capacity 0 fails.
+  virtual VekResult GetCertSubject(char* buffer, DWORD capacity) = 0;
+  virtual VekResult GetCertSubjectLength(DWORD* length) = 0;
+  virtual VekResult GetCertIssuer(char* buffer, DWORD capacity) = 0;
+  virtual VekResult GetCertIssuerLength(DWORD* length) = 0;
+  // Both dates as UTC.
+  virtual VekResult GetCertValidityPeriod(SYSTEMTIME* notBefore, SYSTEMTIME* notAfter) = 0;
+  // Serial number bytes, least significant first. No buffer: stores the count. A capacity below
+  // the count stores the count and fails.
+  virtual VekResult GetCertSerialNumber(BYTE* buffer, DWORD* length) = 0;
+  // Digest of the whole DER certificate; algorithm 16 = MD5, 32 = SHA-1 (bits 4 to 7), another
+  // value stores length 0 and fails. No buffer: stores the digest size.
+  virtual VekResult GetCertThumbprint(BYTE* buffer, DWORD* length, DWORD algorithm) = 0;
+
+ protected:
+  ~IVekCertRead() = default;
+};
+
+// The certificate readers, shared by the identity and the signature, which say which certificate
+// they answer for.
+class MARLINTK_API VekCertReader : public IVekCertRead {
+ public:
+  VekResult GetCertVersion(DWORD* version) override;
+  VekResult GetCertKeyAlg(DWORD* algorithm) override;
+  VekResult GetCertSubject(char* buffer, DWORD capacity) override;
+  VekResult GetCertSubjectLength(DWORD* length) override;
+  VekResult GetCertIssuer(char* buffer, DWORD capacity) override;
+  VekResult GetCertIssuerLength(DWORD* length) override;
+  VekResult GetCertValidityPeriod(SYSTEMTIME* notBefore, SYSTEMTIME* notAfter) override;
+  VekResult GetCertSerialNumber(BYTE* buffer, DWORD* length) override;
+  VekResult GetCertThumbprint(BYTE* buffer, DWORD* length, DWORD algorithm) override;
+
+ protected:
+  ~VekCertReader() = default;
+  // The certificate to answer for; null for an empty object.
+  virtual const _CERT_CONTEXT* CertContext() const = 0;
+};
+
+class VekDigSig;
+
+// A digital identity: an RSA key pair, held in a key container of its own while the object lives,
+// with a self-signed X.509 v1 certificate for the signer's name.
+//
+// Identity blob (GetObjectA / SetObject), little-endian: u32 version 0x00010000, u32 0x200, u32 K,
+// K bytes of PRIVATEKEYBLOB, u32 3, u32 C, C bytes of DER certificate.
+class MARLINTK_API VekDigId : public IVekSerialObject, public VekCertReader {
+ public:
+  VekDigId();
+  VekDigId(const VekDigId&) = delete;
+  VekDigId& operator=(const VekDigId&) = delete;
+
+  VekResult SetObject(const BYTE* blob) override;
+  VekResult GetObjectA(BYTE* buffer, DWORD* length) override;
+  // Fails, storing 0, for an empty identity.
+  VekResult GetObjLen(DWORD* length) override;
+  virtual ~VekDigId();
+  // A new 1024-bit key pair and a certificate naming `subject` as subject and issuer, valid from
+  // `notBefore` to `notAfter` (UTC). On failure the object is left empty.
+  virtual VekResult CreateSelfSigned(const char* subject, SYSTEMTIME notBefore,
+                                     SYSTEMTIME notAfter);
+  // Signs the 20-byte SHA-1 value held by `digest` into `signature`, which keeps a copy of the
+  // certificate. A failure leaves `signature` as it was.
+  virtual VekResult Sign(VekDigest& digest, VekDigSig& signature);
+
+  // SetObject for a blob that must lie within `length` bytes: a key or certificate that runs past
+  // them fails and leaves the identity empty.
+  VekResult SetObject(const BYTE* blob, DWORD length);
+
+ protected:
+  const _CERT_CONTEXT* CertContext() const override;
+
+ private:
+  void Reset();
+
+  marlintk::IdentityRecord* m_pIdentity;
+};
+
+// A digital signature with a copy of the signer's certificate.
+//
+// Signature blob, little-endian: u32 version 1, then an element list: TAG_SIGNATURE with the raw
+// signature, TAG_CERT with the DER certificate, end marker.
+class MARLINTK_API VekDigSig : public IVekSerialObject, public VekCertReader {
+ public:
+  VekDigSig();
+  VekDigSig(const VekDigSig&) = delete;
+  VekDigSig& operator=(const VekDigSig&) = delete;
+
+  VekResult SetObject(const BYTE* blob) override;
+  VekResult GetObjectA(BYTE* buffer, DWORD* length) override;
+  VekResult GetObjLen(DWORD* length) override;
+  virtual ~VekDigSig();
+  // 0 when the signature was made over the 20-byte SHA-1 value `digest` holds by the key of the
+  // certificate carried with it. Checks nothing else about the certificate.
+  virtual VekResult Verify(VekDigest& digest);
+
+  // SetObject for a blob that must lie within `length` bytes: an element that runs past them, or a
+  // list without its end marker, fails and leaves the signature empty.
+  VekResult SetObject(const BYTE* blob, DWORD length);
+
+ protected:
+  const _CERT_CONTEXT* CertContext() const override;
+
+ private:
+  friend class VekDigId;
+  void Replace(marlintk::SignatureRecord* record);
+
+  marlintk::SignatureRecord* m_pSignature;
+};
+
+extern "C" {
+
+// Binds CryptoAPI if it is not bound: 0, or MTK_E_NOTBOUND. The toolkit binds lazily anyway.
+MARLINTK_API VekResult MARLINTK_CALL InitMarlinTk();
+
+// Unbinds CryptoAPI. No toolkit object holding CryptoAPI handles may be alive.
+MARLINTK_API void MARLINTK_CALL UninitMarlinTk();
+
+}  // extern "C"

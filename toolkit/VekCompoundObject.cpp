@@ -4,8 +4,6 @@
 
 #include <marlin/ByteOrder.h>
 
-#include <cstring>
-
 const BYTE* VekCompoundObject::Unserialize(const BYTE* element, DWORD* tag, const BYTE** data,
                                            DWORD* length) {
   if (!element) return nullptr;
@@ -21,8 +19,8 @@ const BYTE* VekCompoundObject::Unserialize(const BYTE* element, DWORD* tag, cons
 BYTE* VekCompoundObject::Serialize(BYTE* out, DWORD tag, const void* data, DWORD length) {
   if (!out) return nullptr;
   if (!data && length != 0) return nullptr;
-  marlin::StoreU32LE(out, tag);
-  marlin::StoreU32LE(out + 4, length);
-  if (data) std::memcpy(out + marlintk::kElementHeaderSize, data, length);
-  return out + marlintk::kElementHeaderSize + length;
+  // The caller sized the buffer for this element.
+  marlin::ByteWriter writer(out, marlintk::kElementHeaderSize + static_cast<size_t>(length));
+  marlintk::WriteElement(writer, tag, data, length);
+  return writer.Position();
 }

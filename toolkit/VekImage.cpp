@@ -47,3 +47,13 @@ VekResult VekImage::GetObjectA(BYTE* buffer, DWORD* length) {
   *length = m_dwLength;
   return MTK_OK;
 }
+
+VekResult VekImage::SetObject(const BYTE* blob, DWORD available) {
+  if (!blob) return MTK_E_NULLARG;
+  DWORD length = 0;
+  if (!marlintk::ImageBlobLengthWithin(blob, available, &length)) {
+    Free();
+    return MTK_E_CORRUPT;
+  }
+  return SetObject(blob);
+}

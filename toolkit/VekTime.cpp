@@ -5,7 +5,8 @@
 
 namespace {
 
-// The stored count is signed 32-bit; a runtime with a wider time_t may produce values it cannot hold.
+// The stored count is signed 32-bit; a runtime with a wider time_t may produce values it cannot
+// hold.
 long ToStoredSeconds(time_t value) {
   if (value < 0 || value > static_cast<time_t>(LONG_MAX)) return -1;
   return static_cast<long>(value);

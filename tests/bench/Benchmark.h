@@ -14,8 +14,8 @@ struct Benchmark {
   std::string baselineName;
   std::function<void()> operation;
   std::function<void()> baseline;
-  int iterations;    // calls of each function per round
-  double maxRatio;   // the operation's allowed cost relative to its baseline; 0: report only
+  int iterations;   // calls of each function per round
+  double maxRatio;  // the operation's allowed cost relative to its baseline; 0: report only
 };
 
 // Adds a benchmark to the program's list; called from static registrars of each subsystem's file.

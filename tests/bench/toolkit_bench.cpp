@@ -138,6 +138,7 @@ const bool registered =
                                      "copy into a vector and out again", CarryImage, CarryImageRaw,
                                      2000, 0}) &&
     marlin_bench::Register(Benchmark{"VekTime: from SYSTEMTIME + GetAsSystemTime",
-                                     "mktime + localtime", TimeRoundTrip, TimeRoundTripRaw, 20000, 0});
+                                     "mktime + localtime", TimeRoundTrip, TimeRoundTripRaw, 20000,
+                                     0});
 
 }  // namespace

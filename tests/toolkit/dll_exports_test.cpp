@@ -1,5 +1,5 @@
-// The toolkit's classes used through MarlinTk.dll's exports, the way the signature wizard links them:
-// objects made and destroyed across the DLL boundary, virtual calls through the interfaces.
+// The toolkit's classes used through MarlinTk.dll's exports, the way the signature wizard links
+// them: objects made and destroyed across the DLL boundary, virtual calls through the interfaces.
 #include "MarlinTk.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// Element lists: writing with Serialize, walking with Unserialize, and the bounded walk that readers
-// of other people's blocks use.
+// Element lists: writing with Serialize, walking with Unserialize, and the bounded walk that
+// readers of other people's blocks use.
 #include "ElementList.h"
 #include "MarlinTk.h"
 
@@ -41,8 +41,8 @@ TEST(Serialize, WritesHeaderAndDataAndReturnsNextPlace) {
   const char data[] = {'a', 'b', 'c'};
   BYTE* next = list.Serialize(out.data(), 0x300, data, 3);
   EXPECT_EQ(next, out.data() + 11);
-  EXPECT_THAT(out, ElementsAreArray(Bytes{0x00, 0x03, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 'a', 'b', 'c',
-                                          0xCC, 0xCC, 0xCC, 0xCC, 0xCC}));
+  EXPECT_THAT(out, ElementsAreArray(Bytes{0x00, 0x03, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 'a', 'b',
+                                          'c', 0xCC, 0xCC, 0xCC, 0xCC, 0xCC}));
 }
 
 TEST(Serialize, EndMarkerIsEightBytesWithNoData) {
@@ -207,20 +207,22 @@ INSTANTIATE_TEST_SUITE_P(
     Blocks, ElementWalkBounds,
     ::testing::Values(
         WalkCase{"EndMarkerOnly", Header(0xFFFFFFFFu, 0), 0, S::kEnd},
-        WalkCase{"BytesAfterEndMarkerIgnored", Concat({Header(0xFFFFFFFFu, 0), Bytes(8, 0)}), 0, S::kEnd},
+        WalkCase{"BytesAfterEndMarkerIgnored", Concat({Header(0xFFFFFFFFu, 0), Bytes(8, 0)}), 0,
+                 S::kEnd},
         WalkCase{"ElementThatFillsTheBlockExactly",
                  Concat({Header(TAG_CERT, 2), Bytes{1, 2}, Header(0xFFFFFFFFu, 0)}), 1, S::kEnd},
         WalkCase{"EmptyBlock", Bytes{}, 0, S::kOverrun},
         WalkCase{"TruncatedHeader", Bytes{0x03, 0, 0, 0, 0x02}, 0, S::kOverrun},
-        WalkCase{"LengthOneByteTooLong", Concat({Header(TAG_CERT, 11), Bytes(10, 1)}), 0, S::kOverrun},
-        WalkCase{"LengthThatWrapsAPointer", Concat({Header(TAG_CERT, 0xFFFFFFF8u), Bytes(16, 0)}), 0,
+        WalkCase{"LengthOneByteTooLong", Concat({Header(TAG_CERT, 11), Bytes(10, 1)}), 0,
                  S::kOverrun},
+        WalkCase{"LengthThatWrapsAPointer", Concat({Header(TAG_CERT, 0xFFFFFFF8u), Bytes(16, 0)}),
+                 0, S::kOverrun},
         WalkCase{"SecondElementRunsPast",
                  Concat({Header(TAG_IMAGE, 1), Bytes{7}, Header(TAG_ID, 100), Bytes(20, 0)}), 1,
                  S::kOverrun},
         WalkCase{"MissingEndMarker", Concat({Header(TAG_CERT, 2), Bytes{1, 2}}), 1, S::kOverrun},
-        WalkCase{"EndMarkerCutShort", Concat({Header(TAG_CERT, 0), Bytes{0xFF, 0xFF, 0xFF, 0xFF}}), 1,
-                 S::kOverrun}),
+        WalkCase{"EndMarkerCutShort", Concat({Header(TAG_CERT, 0), Bytes{0xFF, 0xFF, 0xFF, 0xFF}}),
+                 1, S::kOverrun}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
 TEST(AddElementSize, RefusesTotalsThatOverflow) {

@@ -135,15 +135,16 @@ TEST_P(ImageBlobBounds, ChecksTheClaimedLengthAgainstTheBytesAvailable) {
   EXPECT_EQ(total, c.fits ? 32 + c.payload : 0xDEADu);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blobs, ImageBlobBounds,
-    ::testing::Values(BoundsCase{"HeaderOnly", 0, 32, true},
-                      BoundsCase{"ExactFit", 100, 132, true},
-                      BoundsCase{"RoomToSpare", 100, 200, true},
-                      BoundsCase{"PayloadOneByteShort", 100, 131, false},
-                      BoundsCase{"HeaderCutShort", 0, 31, false},
-                      BoundsCase{"LengthThatWraps", 0xFFFFFFF0u, 64, false},
-                      BoundsCase{"LargestLength", 0xFFFFFFFFu, 64, false}),
-    [](const ::testing::TestParamInfo<BoundsCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blobs, ImageBlobBounds,
+                         ::testing::Values(BoundsCase{"HeaderOnly", 0, 32, true},
+                                           BoundsCase{"ExactFit", 100, 132, true},
+                                           BoundsCase{"RoomToSpare", 100, 200, true},
+                                           BoundsCase{"PayloadOneByteShort", 100, 131, false},
+                                           BoundsCase{"HeaderCutShort", 0, 31, false},
+                                           BoundsCase{"LengthThatWraps", 0xFFFFFFF0u, 64, false},
+                                           BoundsCase{"LargestLength", 0xFFFFFFFFu, 64, false}),
+                         [](const ::testing::TestParamInfo<BoundsCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 2000-01-13 16:00:00 PST (UTC-8) is 2000-01-14 00:00:00 UTC.
         ZoneCase{"PacificWinter", "PST8PDT", MakeTime(2000, 1, 13, 16, 0, 0), 947808000, 4},
         // 2000-04-13 16:06:16 CEST (UTC+2) is 14:06:16 UTC.
-        ZoneCase{"CentralEuropeSummer", "CET-1CEST", MakeTime(2000, 4, 13, 16, 6, 16), 955634776, 4},
+        ZoneCase{"CentralEuropeSummer", "CET-1CEST", MakeTime(2000, 4, 13, 16, 6, 16), 955634776,
+                 4},
         ZoneCase{"NoDaylightSaving", "UTC0", MakeTime(2026, 12, 13, 9, 30, 0), 1797154200, 0}),
     [](const ::testing::TestParamInfo<ZoneCase>& info) { return std::string(info.param.name); });
 

@@ -11,9 +11,7 @@
 
 namespace marlin {
 
-inline uint16_t LoadU16LE(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+inline uint16_t LoadU16LE(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 inline uint32_t LoadU32LE(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -32,7 +30,8 @@ inline void StoreU32LE(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-// Reads from [begin, end). A read that does not fit returns false and leaves the position unchanged.
+// Reads from [begin, end). A read that does not fit returns false and leaves the position
+// unchanged.
 class ByteReader {
  public:
   ByteReader(const uint8_t* begin, const uint8_t* end) : begin_(begin), pos_(begin), end_(end) {}
@@ -71,7 +70,8 @@ class ByteReader {
     return true;
   }
 
-  // A zero-terminated text whose terminator lies inside the block; `length` excludes the terminator.
+  // A zero-terminated text whose terminator lies inside the block; `length` excludes the
+  // terminator.
   bool ReadCString(const char** text, size_t* length) {
     const void* zero = std::memchr(pos_, 0, Remaining());
     if (!zero) return false;
@@ -91,7 +91,8 @@ class ByteReader {
 // the writer failed; later writes are ignored, so a format is written in one go and checked once.
 class ByteWriter {
  public:
-  ByteWriter(uint8_t* begin, size_t capacity) : begin_(begin), pos_(begin), end_(begin + capacity) {}
+  ByteWriter(uint8_t* begin, size_t capacity)
+      : begin_(begin), pos_(begin), end_(begin + capacity) {}
 
   bool Ok() const { return ok_; }
   size_t Offset() const { return static_cast<size_t>(pos_ - begin_); }
@@ -111,6 +112,9 @@ class ByteWriter {
     if (Reserve(n) && n) std::memcpy(pos_ - n, data, n);
     return *this;
   }
+
+  // Hands out the next n bytes for the caller to fill in place; null when they do not fit.
+  uint8_t* Claim(size_t n) { return Reserve(n) ? pos_ - n : nullptr; }
 
   ByteWriter& WriteZeros(size_t n) {
     if (Reserve(n) && n) std::memset(pos_ - n, 0, n);

@@ -1,0 +1,57 @@
+#include "CapiTestSupport.h"
+
+#include <wincrypt.h>
+
+#include <cstdio>
+
+namespace marlin_testing {
+
+const char kBaseProviderName[] = "Microsoft Base Cryptographic Provider v1.0";
+
+bool ContainerExists(const std::string& name) {
+  HCRYPTPROV provider = 0;
+  if (!CryptAcquireContextA(&provider, name.c_str(), kBaseProviderName, PROV_RSA_FULL, 0)) return false;
+  CryptReleaseContext(provider, 0);
+  return true;
+}
+
+std::set<std::string> OwnContainersOfThisProcess() {
+  char prefix[40];
+  std::snprintf(prefix, sizeof prefix, "Attestix-%lu-", GetCurrentProcessId());
+  std::set<std::string> names;
+  HCRYPTPROV provider = 0;
+  if (!CryptAcquireContextA(&provider, nullptr, kBaseProviderName, PROV_RSA_FULL,
+                            CRYPT_VERIFYCONTEXT))
+    return names;
+  char name[1024];
+  DWORD flags = CRYPT_FIRST;
+  for (;;) {
+    DWORD length = sizeof name;
+    if (!CryptGetProvParam(provider, PP_ENUMCONTAINERS, reinterpret_cast<BYTE*>(name), &length, flags))
+      break;
+    flags = CRYPT_NEXT;
+    const std::string found(name);
+    if (found.compare(0, std::string(prefix).size(), prefix) == 0) names.insert(found);
+  }
+  CryptReleaseContext(provider, 0);
+  return names;
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+std::string ToHex(const uint8_t* data, size_t length) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < length; ++i) {
+    text += digits[data[i] >> 4];
+    text += digits[data[i] & 15];
+  }
+  return text;
+}
+
+}  // namespace marlin_testing
