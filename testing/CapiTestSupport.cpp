@@ -10,7 +10,8 @@ const char kBaseProviderName[] = "Microsoft Base Cryptographic Provider v1.0";
 
 bool ContainerExists(const std::string& name) {
   HCRYPTPROV provider = 0;
-  if (!CryptAcquireContextA(&provider, name.c_str(), kBaseProviderName, PROV_RSA_FULL, 0)) return false;
+  if (!CryptAcquireContextA(&provider, name.c_str(), kBaseProviderName, PROV_RSA_FULL, 0))
+    return false;
   CryptReleaseContext(provider, 0);
   return true;
 }
@@ -27,7 +28,8 @@ std::set<std::string> OwnContainersOfThisProcess() {
   DWORD flags = CRYPT_FIRST;
   for (;;) {
     DWORD length = sizeof name;
-    if (!CryptGetProvParam(provider, PP_ENUMCONTAINERS, reinterpret_cast<BYTE*>(name), &length, flags))
+    if (!CryptGetProvParam(provider, PP_ENUMCONTAINERS, reinterpret_cast<BYTE*>(name), &length,
+                           flags))
       break;
     flags = CRYPT_NEXT;
     const std::string found(name);
@@ -35,6 +37,38 @@ std::set<std::string> OwnContainersOfThisProcess() {
   }
   CryptReleaseContext(provider, 0);
   return names;
+}
+
+namespace {
+
+std::vector<uint8_t> Digest(ALG_ID algorithm, const uint8_t* data, size_t length) {
+  std::vector<uint8_t> value;
+  HCRYPTPROV provider = 0;
+  HCRYPTHASH hash = 0;
+  if (CryptAcquireContextA(&provider, nullptr, kBaseProviderName, PROV_RSA_FULL,
+                           CRYPT_VERIFYCONTEXT)) {
+    if (CryptCreateHash(provider, algorithm, 0, 0, &hash)) {
+      DWORD size = 20;
+      value.resize(size);
+      if (!CryptHashData(hash, data, static_cast<DWORD>(length), 0) ||
+          !CryptGetHashParam(hash, HP_HASHVAL, value.data(), &size, 0))
+        size = 0;
+      value.resize(size);
+      CryptDestroyHash(hash);
+    }
+    CryptReleaseContext(provider, 0);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Md5(const uint8_t* data, size_t length) {
+  return Digest(CALG_MD5, data, length);
+}
+
+std::vector<uint8_t> Sha1(const uint8_t* data, size_t length) {
+  return Digest(CALG_SHA1, data, length);
 }
 
 std::vector<uint8_t> FromHex(const std::string& hex) {

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #if defined(MARLINTK_STATIC)
 #define MARLINTK_API
 #elif defined(MARLINTK_BUILDING_DLL)
@@ -18,6 +20,7 @@
 #endif
 
 struct _CERT_CONTEXT;
+struct IVekPersistMem;
 
 namespace marlintk {
 struct HashObject;
@@ -291,7 +294,107 @@ class MARLINTK_API VekDigSig : public IVekSerialObject, public VekCertReader {
   marlintk::SignatureRecord* m_pSignature;
 };
 
+// A signature file (.gly): the signature image, the signer's name and a digital identity, protected
+// by a password. Written by Save, read by Open; see VekGLYFile.cpp for the layout.
+class MARLINTK_API VekGLYFile : public VekCompoundObject {
+ public:
+  struct MARLINTK_API VekGLYFileParams {
+    VekGLYFileParams();  // protected, created now (local time), extra word 0
+    WORD wFlags;         // 0x0800: protect the file with the password; 0: store in clear
+    SYSTEMTIME stTime;   // creation time
+    WORD wExtra;         // stored and restored verbatim
+  };
+
+  VekGLYFile();
+  VekGLYFile(const VekGLYFile&) = delete;
+  VekGLYFile& operator=(const VekGLYFile&) = delete;
+
+  virtual ~VekGLYFile();
+  // Reads and checks a file and loads its content. path, password and id must be non-null and
+  // path non-empty (MTK_E_NULLARG). A failed Open may leave the object partly filled.
+  virtual VekResult Open(const char* path, const char* password, const char* id);
+  // Writes the file. Needs an image (MTK_E_MISSINGPART); id may be null or empty. An existing file
+  // is replaced only once the new one is completely written.
+  virtual VekResult Save(const char* path, const char* password, const char* id);
+  // Bit 15 of the file's flags word (an id string is present); 0 when the file cannot be read.
+  virtual int HasId(const char* path);
+  // 1 when the low 15 bits of the file's flags word are not zero; 0 when it cannot be read.
+  virtual int HasPassword(const char* path);
+  virtual VekResult SetUserName(const char* name);
+  // Length of the name plus its terminator.
+  virtual DWORD GetUserNameLen();
+  // Copies at most capacity - 1 characters and a terminator.
+  virtual VekResult GetUserNameA(char* buffer, DWORD capacity);
+  // Keeps a counted reference to the image in place of any image held before.
+  virtual VekResult SetImage(IVekPersistMem* image);
+  // The held image's interface `iid`, with a reference the caller releases.
+  virtual VekResult GetImage(REFIID iid, void** image);
+  virtual VekResult SetParams(const VekGLYFileParams* params);
+  virtual VekResult GetParams(VekGLYFileParams* params);
+
+  // The digital identity; created empty. The signature wizard calls CreateSelfSigned on it.
+  VekDigId* m_pDigId;
+
+ private:
+  std::string m_strUserName;
+  IVekPersistMem* m_pImage;
+  VekGLYFileParams m_Params;
+};
+
+// A signature token: the signer's name, the signing time, the signature image and the digital
+// signature, sealed with a key text. Built by GetToken, opened by SetToken.
+class MARLINTK_API VekToken : public VekCompoundObject {
+ public:
+  struct MARLINTK_API VekTokenParams {
+    VekTokenParams();   // sealed, created now (local time)
+    WORD wFlags;        // 0x0800: seal with the key text; 0: store in clear
+    SYSTEMTIME stTime;  // signing time
+  };
+
+  VekToken();
+  VekToken(const VekToken&) = delete;
+  VekToken& operator=(const VekToken&) = delete;
+
+  virtual ~VekToken();
+  // Opens a token and loads its content; the token carries its own length.
+  virtual VekResult SetToken(const char* keyText, const BYTE* token);
+  // Builds the token into `buffer`: *length holds the capacity on entry, the token's length on
+  // return. The capacity must be at least GetTokenLen's answer.
+  virtual VekResult GetToken(const char* keyText, BYTE* buffer, DWORD* length);
+  virtual VekResult GetTokenLen(DWORD* length);
+  virtual VekResult SetUserName(const char* name);
+  virtual DWORD GetUserNameLen();
+  virtual VekResult GetUserNameA(char* buffer, DWORD capacity);
+  virtual VekResult SetParams(const VekTokenParams* params);
+  virtual VekResult GetParams(VekTokenParams* params);
+
+  // SetToken for a token lying in a block of `available` bytes: a stored length or element that
+  // runs past it gives MTK_E_CORRUPT.
+  VekResult SetToken(const char* keyText, const BYTE* token, DWORD available);
+
+  VekDigSig* m_pDigSig;
+  VekImage* m_pImage;
+
+ private:
+  std::string m_strUserName;
+  VekTokenParams m_Params;
+};
+
 extern "C" {
+
+// Signs `length` bytes of document content with the signature file at `path`: returns the token
+// block (resized to hold the token) or null, with 0 or a negative code in *result.
+MARLINTK_API HGLOBAL MARLINTK_CALL Sign(HGLOBAL token, const char* suffix, const char* path,
+                                        const char* password, HGLOBAL document, LONG length,
+                                        LONG* result);
+
+// Opens `token` against `length` bytes of document content and checks its signature: returns the
+// image block (resized to hold the image blob) or null, with 0 or a negative code in *result. The
+// name block receives the signer's name and signing time, the certificate block a summary of the
+// signer's certificate.
+MARLINTK_API HGLOBAL MARLINTK_CALL Verify(HGLOBAL image, HGLOBAL name, HGLOBAL certificate,
+                                          HGLOBAL token, const char* suffix, HGLOBAL document,
+                                          LONG length, LONG* result);
 
 // Binds CryptoAPI if it is not bound: 0, or MTK_E_NOTBOUND. The toolkit binds lazily anyway.
 MARLINTK_API VekResult MARLINTK_CALL InitMarlinTk();

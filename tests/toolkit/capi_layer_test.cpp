@@ -23,7 +23,9 @@ using Bytes = std::vector<uint8_t>;
 class CryptoLayer : public ::testing::Test {
  protected:
   void SetUp() override { before_ = OwnContainersOfThisProcess(); }
-  void TearDown() override { EXPECT_EQ(OwnContainersOfThisProcess(), before_) << "leaked containers"; }
+  void TearDown() override {
+    EXPECT_EQ(OwnContainersOfThisProcess(), before_) << "leaked containers";
+  }
 
   // The name the layer will give its next container (the counter is process-wide).
   static std::string PeekNextContainerName() {
@@ -62,7 +64,8 @@ TEST_F(CryptoLayer, HashRecordsLiveInTheirOwnContainersUntilDestroyed) {
   ASSERT_EQ(CreateHashObject(kHashSha1, &second), CAPI_OK);
   EXPECT_EQ(first->container, firstName);
   const int n = std::stoi(firstName.substr(firstName.rfind('-') + 1));
-  EXPECT_EQ(second->container, firstName.substr(0, firstName.rfind('-') + 1) + std::to_string(n + 1));
+  EXPECT_EQ(second->container,
+            firstName.substr(0, firstName.rfind('-') + 1) + std::to_string(n + 1));
   EXPECT_EQ(first->state, kHashMd5 | kHashCreated);
   const std::string secondName = second->container;
   EXPECT_TRUE(ContainerExists(firstName));
@@ -170,14 +173,12 @@ TEST_P(EncryptCapacity, NeedsTheLengthRoundedDownPlusOneBlock) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, EncryptCapacity,
-                         ::testing::Values(CapacityCase{16, 24, CAPI_OK},
-                                           CapacityCase{16, 23, CAPI_E_BUFFERTOOSMALL},
-                                           CapacityCase{17, 24, CAPI_OK},
-                                           CapacityCase{17, 23, CAPI_E_BUFFERTOOSMALL},
-                                           CapacityCase{0, 8, CAPI_OK},
-                                           CapacityCase{0, 7, CAPI_E_BUFFERTOOSMALL},
-                                           CapacityCase{23, 24, CAPI_OK}));
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, EncryptCapacity,
+    ::testing::Values(CapacityCase{16, 24, CAPI_OK}, CapacityCase{16, 23, CAPI_E_BUFFERTOOSMALL},
+                      CapacityCase{17, 24, CAPI_OK}, CapacityCase{17, 23, CAPI_E_BUFFERTOOSMALL},
+                      CapacityCase{0, 8, CAPI_OK}, CapacityCase{0, 7, CAPI_E_BUFFERTOOSMALL},
+                      CapacityCase{23, 24, CAPI_OK}));
 
 TEST_F(CryptoLayer, EncryptionArgumentChecks) {
   KeyObjectPtr key = PasswordKey("secret");
@@ -306,7 +307,8 @@ TEST_F(CryptoLayer, CompareDigests) {
   lastOfSha1[19] ^= 1;
   EXPECT_EQ(CompareDigests(a.data(), a.data(), kHashMd5), CAPI_OK);
   EXPECT_EQ(CompareDigests(a.data(), lastOfMd5.data(), kHashMd5), CAPI_E_MISMATCH);
-  EXPECT_EQ(CompareDigests(a.data(), lastOfSha1.data(), kHashMd5), CAPI_OK) << "MD5 compares 16 bytes";
+  EXPECT_EQ(CompareDigests(a.data(), lastOfSha1.data(), kHashMd5), CAPI_OK)
+      << "MD5 compares 16 bytes";
   EXPECT_EQ(CompareDigests(a.data(), lastOfSha1.data(), kHashSha1), CAPI_E_MISMATCH);
   EXPECT_EQ(CompareDigests(a.data(), a.data(), 0x30), CAPI_E_UNAVAILABLE);
 }

@@ -1,5 +1,6 @@
 // VekDigest, VekDigId, VekDigSig and their certificate readers against the real CryptoAPI.
 #include "CapiTestSupport.h"
+#include "ByteBuilder.h"
 #include "MarlinTk.h"
 
 #include <gtest/gtest.h>
@@ -16,37 +17,18 @@ namespace {
 using marlin_testing::FromHex;
 using marlin_testing::OwnContainersOfThisProcess;
 using marlin_testing::ToHex;
+using namespace marlin_testing;  // byte builders
 using Bytes = std::vector<uint8_t>;
 
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
-void PutU32(Bytes& b, uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-uint32_t GetU32(const Bytes& b, size_t offset) {
-  return b[offset] | (b[offset + 1] << 8) | (b[offset + 2] << 16) | (uint32_t(b[offset + 3]) << 24);
-}
-
-void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-
-SYSTEMTIME Utc(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
-  SYSTEMTIME st = {};
-  st.wYear = year;
-  st.wMonth = month;
-  st.wDay = day;
-  st.wHour = hour;
-  st.wMinute = minute;
-  st.wSecond = second;
-  return st;
-}
-
 Bytes DigestOf(const std::string& data, DWORD algorithm = 32) {
   VekDigest digest;
   EXPECT_EQ(digest.Create(algorithm), MTK_OK);
-  EXPECT_EQ(digest.Hash(reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())),
-            MTK_OK);
+  EXPECT_EQ(
+      digest.Hash(reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())),
+      MTK_OK);
   DWORD length = 40;
   Bytes value(40);
   EXPECT_EQ(digest.GetDigest(value.data(), &length), MTK_OK);
@@ -57,8 +39,9 @@ Bytes DigestOf(const std::string& data, DWORD algorithm = 32) {
 std::unique_ptr<VekDigest> Sha1Of(const std::string& data) {
   auto digest = std::make_unique<VekDigest>();
   EXPECT_EQ(digest->Create(32), MTK_OK);
-  EXPECT_EQ(digest->Hash(reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())),
-            MTK_OK);
+  EXPECT_EQ(
+      digest->Hash(reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())),
+      MTK_OK);
   return digest;
 }
 
@@ -98,17 +81,6 @@ Bytes IdentityBlob(uint32_t version, const Bytes& key, const Bytes& cert) {
   return b;
 }
 
-void PutElement(Bytes& b, uint32_t tag, const Bytes& data) {
-  PutU32(b, tag);
-  PutU32(b, static_cast<uint32_t>(data.size()));
-  Append(b, data);
-}
-
-void PutEnd(Bytes& b) {
-  PutU32(b, 0xFFFFFFFFu);
-  PutU32(b, 0);
-}
-
 std::string Subject(IVekCertRead& reader) {
   char text[256];
   EXPECT_EQ(reader.GetCertSubject(text, sizeof text), MTK_OK);
@@ -119,8 +91,8 @@ std::string Subject(IVekCertRead& reader) {
 class DigitalIdentity : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    notBefore_ = Utc(2026, 12, 13, 9, 30, 15);
-    notAfter_ = Utc(2031, 12, 13, 9, 30, 15);
+    notBefore_ = MakeSystemTime(2026, 12, 13, 9, 30, 15);
+    notAfter_ = MakeSystemTime(2031, 12, 13, 9, 30, 15);
     jane_ = new VekDigId;
     ASSERT_EQ(jane_->CreateSelfSigned("Jane Doe", notBefore_, notAfter_), MTK_OK);
     janeBlob_ = new Bytes(BlobOf(*jane_));
@@ -320,7 +292,9 @@ TEST_F(DigitalIdentity, IdentityBlobLayout) {
   const uint32_t k = GetU32(blob, 8);
   EXPECT_EQ(k, 20u + 9 * 1024 / 16);
   // PRIVATEKEYBLOB, version 2, CALG_RSA_SIGN, "RSA2", 1024 bits.
-  EXPECT_EQ(ToHex(&blob[12], 16), "070200000024000052534132" "00040000");
+  EXPECT_EQ(ToHex(&blob[12], 16),
+            "070200000024000052534132"
+            "00040000");
   EXPECT_EQ(GetU32(blob, 12 + k), 3u);
   const uint32_t c = GetU32(blob, 16 + k);
   EXPECT_EQ(blob.size(), 20u + k + c);
@@ -343,7 +317,7 @@ TEST_F(DigitalIdentity, CopiedIdentitySignsForTheSameCertificate) {
   const uint32_t s = GetU32(sigBlob, 8);
   PutElement(blob, 0x100, Bytes(sigBlob.begin() + 12, sigBlob.begin() + 12 + s));
   PutElement(blob, 3, SplitIdentityBlob(JaneBlob()).certificate);
-  PutEnd(blob);
+  PutEndMarker(blob);
   VekDigSig withFirstCert;
   ASSERT_EQ(withFirstCert.SetObject(blob.data(), static_cast<DWORD>(blob.size())), MTK_OK);
   EXPECT_EQ(withFirstCert.Verify(*digest), MTK_OK);
@@ -395,13 +369,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IdentityDamage{"KeyLengthPastTheEnd",
                        [](Bytes& b, size_t) { b[8] = 0xFF, b[9] = 0xFF, b[10] = 0, b[11] = 0; }},
-        IdentityDamage{"KeyLengthWrapping", [](Bytes& b, size_t) { b[8] = b[9] = b[10] = b[11] = 0xFF; }},
+        IdentityDamage{"KeyLengthWrapping",
+                       [](Bytes& b, size_t) { b[8] = b[9] = b[10] = b[11] = 0xFF; }},
         IdentityDamage{"CertificateLengthOneTooLong", [](Bytes& b, size_t k) { b[16 + k] += 1; }},
-        IdentityDamage{"CutInsideTheCertificateLength", [](Bytes& b, size_t k) { b.resize(18 + k); }},
+        IdentityDamage{"CutInsideTheCertificateLength",
+                       [](Bytes& b, size_t k) { b.resize(18 + k); }},
         IdentityDamage{"CutInsideTheKey", [](Bytes& b, size_t) { b.resize(100); }},
         IdentityDamage{"KeyBitLengthLargerThanTheKey", [](Bytes& b, size_t) { b[12 + 13] = 0x08; }},
         IdentityDamage{"CertificateNotDer", [](Bytes& b, size_t k) { b[20 + k] = 0x04; }}),
-    [](const ::testing::TestParamInfo<IdentityDamage>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<IdentityDamage>& info) {
+      return std::string(info.param.name);
+    });
 
 // ---------------------------------------------------------------------------------------------
 // Signing and verifying
@@ -454,7 +432,7 @@ TEST_F(DigitalIdentity, SignatureBlobLayout) {
   PutU32(expected, 1);
   PutElement(expected, 0x100, Bytes(blob.begin() + 12, blob.begin() + 12 + s));
   PutElement(expected, 3, cert);
-  PutEnd(expected);
+  PutEndMarker(expected);
   EXPECT_EQ(blob, expected);
   EXPECT_EQ(blob.size(), 28u + s + cert.size());
 }
@@ -473,7 +451,7 @@ TEST_F(DigitalIdentity, SignatureBlobReaderPassesOverUnknownElements) {
   PutElement(withExtra, 0x100, value);
   PutElement(withExtra, 7, {1, 2, 3});
   PutElement(withExtra, 0x00010003, cert);  // only the low 16 bits of a tag count
-  PutEnd(withExtra);
+  PutEndMarker(withExtra);
 
   VekDigSig read;
   ASSERT_EQ(read.SetObject(withExtra.data()), MTK_OK);
@@ -491,7 +469,7 @@ TEST_F(DigitalIdentity, SignatureWithoutCertificateDoesNotVerify) {
   Bytes blob;
   PutU32(blob, 1);
   PutElement(blob, 0x100, Bytes(128, 0x11));
-  PutEnd(blob);
+  PutEndMarker(blob);
   VekDigSig signature;
   ASSERT_EQ(signature.SetObject(blob.data(), static_cast<DWORD>(blob.size())), MTK_OK);
   auto digest = Sha1Of("anything");

@@ -1,5 +1,6 @@
 // Element lists: writing with Serialize, walking with Unserialize, and the bounded walk that
 // readers of other people's blocks use.
+#include "ByteBuilder.h"
 #include "ElementList.h"
 #include "MarlinTk.h"
 
@@ -12,6 +13,7 @@
 namespace {
 
 using ::testing::ElementsAreArray;
+using namespace marlin_testing;  // byte builders
 using Bytes = std::vector<uint8_t>;
 using Element = VekCompoundObject::tag_Object;
 
@@ -23,17 +25,11 @@ class ElementList : public VekCompoundObject {
 };
 
 // Appends an element header written out by hand, independently of the code under test.
+// A header whose length need not match the data that follows.
 void PutHeader(Bytes& b, uint32_t tag, uint32_t length) {
-  for (uint32_t v : {tag, length})
-    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<uint8_t>(v >> shift));
+  PutU32(b, tag);
+  PutU32(b, length);
 }
-
-void PutElement(Bytes& b, uint32_t tag, const Bytes& data) {
-  PutHeader(b, tag, static_cast<uint32_t>(data.size()));
-  b.insert(b.end(), data.begin(), data.end());
-}
-
-void PutEnd(Bytes& b) { PutHeader(b, 0xFFFFFFFFu, 0); }
 
 TEST(Serialize, WritesHeaderAndDataAndReturnsNextPlace) {
   ElementList list;
@@ -65,7 +61,7 @@ TEST(Serialize, MisuseWritesNothingAndReturnsNull) {
 TEST(Unserialize, ReturnsElementFieldsAndNextElement) {
   Bytes block;
   PutElement(block, TAG_CERT, {1, 2, 3, 4, 5});
-  PutEnd(block);
+  PutEndMarker(block);
   ElementList list;
   DWORD tag = 0, length = 0;
   const BYTE* data = nullptr;
@@ -94,7 +90,7 @@ TEST(Unserialize, ZeroLengthElementPointsAtTheNextElement) {
   Bytes block;
   PutElement(block, TAG_ID, {});
   PutElement(block, TAG_CERT, {9});
-  PutEnd(block);
+  PutEndMarker(block);
   ElementList list;
   DWORD tag = 0, length = 99;
   const BYTE* data = nullptr;
@@ -114,7 +110,7 @@ TEST(Unserialize, ReaderPassesOverUnknownTags) {
   PutElement(block, TAG_IMAGE, {'i', 'm', 'g'});
   PutElement(block, 7, {'?', '?'});
   PutElement(block, TAG_ID, {'i', 'd'});
-  PutEnd(block);
+  PutEndMarker(block);
 
   ElementList list;
   Bytes image, id;

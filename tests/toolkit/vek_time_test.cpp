@@ -1,5 +1,6 @@
 // VekTime: conversions between a local SYSTEMTIME and the stored seconds count, in time zones with
 // daylight saving time set explicitly for the test process.
+#include "ByteBuilder.h"
 #include "MarlinTk.h"
 #include "ScopedTimeZone.h"
 
@@ -9,16 +10,7 @@
 
 namespace {
 
-SYSTEMTIME MakeTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
-  SYSTEMTIME st = {};
-  st.wYear = year;
-  st.wMonth = month;
-  st.wDay = day;
-  st.wHour = hour;
-  st.wMinute = minute;
-  st.wSecond = second;
-  return st;
-}
+using marlin_testing::MakeSystemTime;
 
 struct ZoneCase {
   const char* name;
@@ -66,18 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
     Zones, VekTimeInZone,
     ::testing::Values(
         // 2000-04-13 16:06:16 PDT (UTC-7) is 23:06:16 UTC, a Thursday.
-        ZoneCase{"PacificSummer", "PST8PDT", MakeTime(2000, 4, 13, 16, 6, 16), 955667176, 4},
+        ZoneCase{"PacificSummer", "PST8PDT", MakeSystemTime(2000, 4, 13, 16, 6, 16), 955667176, 4},
         // 2000-01-13 16:00:00 PST (UTC-8) is 2000-01-14 00:00:00 UTC.
-        ZoneCase{"PacificWinter", "PST8PDT", MakeTime(2000, 1, 13, 16, 0, 0), 947808000, 4},
+        ZoneCase{"PacificWinter", "PST8PDT", MakeSystemTime(2000, 1, 13, 16, 0, 0), 947808000, 4},
         // 2000-04-13 16:06:16 CEST (UTC+2) is 14:06:16 UTC.
-        ZoneCase{"CentralEuropeSummer", "CET-1CEST", MakeTime(2000, 4, 13, 16, 6, 16), 955634776,
-                 4},
-        ZoneCase{"NoDaylightSaving", "UTC0", MakeTime(2026, 12, 13, 9, 30, 0), 1797154200, 0}),
+        ZoneCase{"CentralEuropeSummer", "CET-1CEST", MakeSystemTime(2000, 4, 13, 16, 6, 16),
+                 955634776, 4},
+        ZoneCase{"NoDaylightSaving", "UTC0", MakeSystemTime(2026, 12, 13, 9, 30, 0), 1797154200,
+                 0}),
     [](const ::testing::TestParamInfo<ZoneCase>& info) { return std::string(info.param.name); });
 
 TEST(VekTime, UtcBreakdownOfALocalTime) {
   marlin_testing::ScopedTimeZone zone("PST8PDT");
-  VekTime t(MakeTime(2000, 4, 13, 16, 6, 16), -1);
+  VekTime t(MakeSystemTime(2000, 4, 13, 16, 6, 16), -1);
   SYSTEMTIME utc = {};
   ASSERT_EQ(t.GetAsSystemTime(&utc, 1), 1);
   EXPECT_EQ(utc.wHour, 23);
@@ -87,8 +80,8 @@ TEST(VekTime, UtcBreakdownOfALocalTime) {
 
 TEST(VekTime, MonthThirteenIsJanuaryOfTheNextYear) {
   marlin_testing::ScopedTimeZone zone("PST8PDT");
-  VekTime overflowing(MakeTime(2000, 13, 1, 12, 0, 0), -1);
-  VekTime january(MakeTime(2001, 1, 1, 12, 0, 0), -1);
+  VekTime overflowing(MakeSystemTime(2000, 13, 1, 12, 0, 0), -1);
+  VekTime january(MakeSystemTime(2001, 1, 1, 12, 0, 0), -1);
   ASSERT_NE(january.GetTime(), -1);
   EXPECT_EQ(overflowing.GetTime(), january.GetTime());
   SYSTEMTIME back = {};
@@ -112,10 +105,10 @@ TEST(VekTime, ValueThatCannotBeBrokenDownLeavesTheRecordAlone) {
 
 TEST(VekTime, DatesOutsideTheStoredRangeGiveMinusOne) {
   marlin_testing::ScopedTimeZone zone("UTC0");
-  EXPECT_EQ(VekTime(MakeTime(1960, 6, 1, 0, 0, 0), -1).GetTime(), -1);
-  EXPECT_EQ(VekTime(MakeTime(2040, 1, 1, 0, 0, 0), -1).GetTime(), -1);
+  EXPECT_EQ(VekTime(MakeSystemTime(1960, 6, 1, 0, 0, 0), -1).GetTime(), -1);
+  EXPECT_EQ(VekTime(MakeSystemTime(2040, 1, 1, 0, 0, 0), -1).GetTime(), -1);
   // The last second the 32-bit count holds.
-  EXPECT_EQ(VekTime(MakeTime(2038, 1, 19, 3, 14, 7), -1).GetTime(), 2147483647L);
+  EXPECT_EQ(VekTime(MakeSystemTime(2038, 1, 19, 3, 14, 7), -1).GetTime(), 2147483647L);
 }
 
 TEST(VekTime, CopiesCarryTheValue) {
