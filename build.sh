@@ -5,6 +5,7 @@
 #   ./build.sh build     configure and build the 64-bit and the 32-bit trees
 #   ./build.sh test      install, build both trees, then run every test of the 64-bit tree under Wine
 #   ./build.sh bench     install, build, then run the benchmark program under Wine
+#   ./build.sh screenshots  install, build, then refresh the pictures of the system's windows in docs/
 #   ./build.sh clean     remove the build trees
 #
 # Works from any folder; the build trees live in build/ next to this script.
@@ -20,7 +21,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
-  wine64 libwine-dev cmake make googletest
+  wine64 libwine-dev fonts-wine cmake make googletest
   xvfb xauth imagemagick x11-apps xdotool
 )
 
@@ -116,6 +117,9 @@ start_environment() {
 
   log "preparing Wine prefix $WINEPREFIX on display $DISPLAY"
   "$WINE" wineboot -i </dev/null >"$logs/wineboot.log" 2>&1
+  # Wine's own fonts (fonts-wine; Marlett draws the caption buttons) where Windows keeps fonts:
+  # Debian's wine64 does not find them in its data folder when started through its loader.
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   # Without a window manager every hidden window would otherwise wait about two seconds.
   "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
   # A freshly made prefix runs its services twice and no RPC service; one restart settles it.
@@ -164,6 +168,25 @@ cmd_bench() {
   run_in_environment "$WINE" "$X64/bin/marlin_bench.exe" </dev/null
 }
 
+# Scenes of the screenshot program and the pictures they become in docs/.
+SCREENSHOTS=(dialog106)
+
+take_screenshots() {
+  local out="$X64/screens" scene
+  mkdir -p "$out" "$ROOT/docs"
+  for scene in "${SCREENSHOTS[@]}"; do
+    "$WINE" "$X64/bin/marlin_screenshots.exe" "$scene" "Z:$out/$scene.bmp" </dev/null
+    convert "$out/$scene.bmp" "$ROOT/docs/$scene.png"
+    log "docs/$scene.png"
+  done
+}
+
+cmd_screenshots() {
+  cmd_install
+  configure_and_build "$X64" x86_64-w64-mingw32
+  run_in_environment take_screenshots
+}
+
 cmd_clean() {
   rm -rf "$BUILD"
 }
@@ -173,9 +196,10 @@ case "${1:-}" in
   build) cmd_install; cmd_build ;;
   test) cmd_test ;;
   bench) cmd_bench ;;
+  screenshots) cmd_screenshots ;;
   clean) cmd_clean ;;
   *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

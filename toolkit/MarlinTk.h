@@ -380,7 +380,40 @@ class MARLINTK_API VekToken : public VekCompoundObject {
   VekTokenParams m_Params;
 };
 
+// One field of InputBox.
+struct InputField {
+  int masked;         // non-zero: the edit shows '*' for each character
+  const char* label;  // shown above the edit
+  char* buffer;       // the initial text on entry, the entered text on return
+  WORD spare;         // not read; callers set 1
+  WORD capacity;      // size of buffer: at most capacity - 1 characters are read back
+};
+
 extern "C" {
+
+// Shows the signature file dialog until the user picks a signature file and a password that open
+// it (0) or cancels (-1); -3 for a null path, password or remember. `path` (at least 520 bytes)
+// holds the last file used, or a folder, on entry and the chosen file's full path on return;
+// `nameCapacity` is the file-name capacity of the open-file dialog (250); `password` (at least 250
+// bytes, or `passwordCapacity` when that is given) holds the remembered password on entry and the
+// password that opened the file on return; `remember` holds the check box state.
+MARLINTK_API int MARLINTK_CALL GetValidatedGLYFile(HWND owner, char* path, int nameCapacity,
+                                                   char* password, int passwordCapacity,
+                                                   int* remember);
+
+// Asks for one text (dialog 103) or two (dialog 105). Either field may be null; with only the
+// second given it takes the first place; with both null returns -1 at once. Returns 1 when the
+// user confirms (the buffers then hold the texts), 0 otherwise.
+MARLINTK_API short MARLINTK_CALL InputBox(HWND owner, InputField* field1, InputField* field2,
+                                          const char* title, const char* okText,
+                                          const char* cancelText);
+
+// The standard open-file dialog. `filter` is the platform's pair list ("Signature Files (*.gly)",
+// "*.gly", ending with an empty string); the default extension comes from its first pattern.
+// Returns 0 with the chosen full path in `file`, or -1 (cancelled or failed; `file` unchanged).
+MARLINTK_API short MARLINTK_CALL GrabFileName(HWND owner, const char* title,
+                                              const char* initialFolder, const char* filter,
+                                              char* file, int capacity);
 
 // Signs `length` bytes of document content with the signature file at `path`: returns the token
 // block (resized to hold the token) or null, with 0 or a negative code in *result.

@@ -1,0 +1,52 @@
+// Drives real windows the way a user does: finds them, clicks and types through the system's input
+// queue (SendInput), and reads back what they show.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <future>
+#include <string>
+
+namespace marlin_testing {
+
+// A visible top-level window of this process with this caption (and window class, when given),
+// waited for up to `timeoutMs`; null when none appeared.
+HWND WaitForWindow(const char* caption, const char* windowClass = "#32770",
+                   DWORD timeoutMs = 10000);
+
+// Waits until the window is destroyed or hidden.
+bool WaitUntilGone(HWND window, DWORD timeoutMs = 10000);
+
+std::string WindowText(HWND window);
+std::string ItemText(HWND dialog, int id);
+// The text a message box shows.
+std::string MessageBoxText(HWND box);
+
+// Brings the window to the front and clicks the left mouse button at the centre of `control`.
+void Click(HWND control);
+// Types ASCII text as key strokes into whatever has the keyboard focus.
+void TypeText(const std::string& text);
+void PressKey(WORD virtualKey, int times = 1);
+// Clicks into an edit and removes its text with the keyboard, as a user would.
+void ClearEdit(HWND edit);
+
+// Runs a modal call (a dialog function) on a thread of its own with COM initialised, so the test
+// thread can drive its windows. If the call is still running when this goes, its windows are
+// closed and the thread is joined.
+class ModalCall {
+ public:
+  explicit ModalCall(std::function<int()> call);
+  ~ModalCall();
+  ModalCall(const ModalCall&) = delete;
+  ModalCall& operator=(const ModalCall&) = delete;
+
+  // The call's result; -9999 when it did not return within `timeoutMs`.
+  int Result(DWORD timeoutMs = 10000);
+
+ private:
+  std::future<int> result_;
+  DWORD threadId_ = 0;
+};
+
+}  // namespace marlin_testing
