@@ -132,7 +132,7 @@ start_environment() {
 }
 
 # COM servers that tests create by ProgID or CLSID, registered into each fresh prefix.
-COM_SERVERS=()
+COM_SERVERS=(marlincom.dll)
 
 register_servers() {
   local bin="$X64/bin" dll

@@ -4,6 +4,7 @@
 #include "MarlinTk.h"
 #include "TempDir.h"
 #include "TestImage.h"
+#include "VectorImage.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,11 @@ class SignAndVerify : public ::testing::Test {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     dir_ = new marlin_testing::ScopedTempDir;
     imageClass_ = new marlin_testing::ScopedTestImageClass;
-    image_ = new Bytes(MakeImageBlob(1, 200, 5));
+    // The signature files hold real vector images, created through the registered components.
+    IVekPersistMem* image = marlin_testing::NewVectorImage();
+    ASSERT_NE(image, nullptr) << "VekVecImage is not registered";
+    image_ = new Bytes(marlin_testing::SavedBytes(image));
+    image->Release();
     SaveFile("jane.gly", true);
     SaveFile("no-identity.gly", false);
   }
@@ -74,7 +79,7 @@ class SignAndVerify : public ::testing::Test {
   static void SaveFile(const char* name, bool withIdentity) {
     VekGLYFile file;
     file.SetUserName("Jane Doe");
-    IVekPersistMem* image = marlin_testing::NewTestImage(*image_);
+    IVekPersistMem* image = marlin_testing::NewVectorImage();
     file.SetImage(image);
     image->Release();
     SYSTEMTIME now;

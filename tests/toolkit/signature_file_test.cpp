@@ -6,6 +6,7 @@
 #include "ScopedTimeZone.h"
 #include "TempDir.h"
 #include "TestImage.h"
+#include "VectorImage.h"
 
 #include <gtest/gtest.h>
 
@@ -186,8 +187,13 @@ TEST_F(SignatureFile, ProtectedFileLength) {
 // Round trips
 
 TEST_F(SignatureFile, RightPasswordRestoresEverything) {
-  const Bytes image = MakeImageBlob(1, 300, 7);
-  auto file = MakeFile(image, 0x0800);
+  // A real vector image, recreated by its class identifier when the file is read.
+  IVekPersistMem* vector = marlin_testing::NewVectorImage();
+  ASSERT_NE(vector, nullptr) << "VekVecImage is not registered";
+  const Bytes image = SavedBytes(vector);
+  auto file = MakeFile(MakeImageBlob(1, 1), 0x0800);
+  ASSERT_EQ(file->SetImage(vector), MTK_OK);
+  vector->Release();
   VekGLYFile::VekGLYFileParams params;
   params.stTime = MakeSystemTime(2026, 7, 1, 23, 59, 58);
   params.wExtra = 0xBEEF;
@@ -212,7 +218,7 @@ TEST_F(SignatureFile, RightPasswordRestoresEverything) {
   EXPECT_EQ(read.stTime.wSecond, 58);
 
   IUnknown* loaded = nullptr;
-  ASSERT_EQ(reader.GetImage(IID_IUnknown, reinterpret_cast<void**>(&loaded)), MTK_OK);
+  ASSERT_EQ(reader.GetImage(IID_IVekVecImage, reinterpret_cast<void**>(&loaded)), MTK_OK);
   EXPECT_EQ(SavedBytes(loaded), image);
   loaded->Release();
 

@@ -4,6 +4,10 @@
 #include "MarlinTk.h"
 #include "ScopedTimeZone.h"
 #include "TestImage.h"
+#include "VectorImage.h"
+
+#include <VekComponents.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +240,31 @@ TEST_F(Token, SealedTokenRoundTrip) {
   VekToken wrong;
   const VekResult rc = wrong.SetToken("KEY TEXT ", sealed.data());
   EXPECT_TRUE(rc == MTK_E_BADPASSWORD || rc == MTK_E_CORRUPT) << rc;
+}
+
+// A real vector image travels in the token and is recreated from the class the token stores.
+TEST_F(Token, VectorImageIsRecreatedFromTheStoredClass) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  IVekPersistMem* vector = marlin_testing::NewVectorImage();
+  ASSERT_NE(vector, nullptr) << "VekVecImage is not registered";
+  const Bytes blob = marlin_testing::SavedBytes(vector);
+  vector->Release();
+
+  auto token = MakeToken(blob, SignatureBlob(600), 0);
+  const Bytes built = Build(*token, "key");
+  const size_t element = 50 + 9;  // after the name "Jane Doe"
+  ASSERT_EQ(GetU32(built, element), 6u);
+  CLSID stored;
+  std::memcpy(&stored, &built[element + 8], sizeof stored);
+  IVekPersistMem* recreated = nullptr;
+  ASSERT_EQ(CoCreateInstance(stored, nullptr, CLSCTX_INPROC_SERVER, IID_IVekPersistMem,
+                             reinterpret_cast<void**>(&recreated)),
+            S_OK);
+  ULONG length = static_cast<ULONG>(blob.size());
+  ASSERT_EQ(recreated->Load(&built[element + 24], &length), S_OK);
+  EXPECT_EQ(marlin_testing::SavedBytes(recreated), blob);
+  recreated->Release();
+  CoUninitialize();
 }
 
 TEST_F(Token, EverySingleByteChangeIsCaught) {

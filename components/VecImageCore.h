@@ -1,0 +1,162 @@
+// The vector signature image without its COM shell: the point list, its geometry, live
+// capture into a device context, drawing, and the delta-coded persisted form.
+//
+// The COM class VekVecImage forwards IVekSigImage, IVekVecImage and IVekPersistMem to one
+// VecImageCore; its enumerator reads the live point list through PointCount and PointAt.
+#pragma once
+
+#include "VekComponents.h"
+
+#include <marlin/ByteOrder.h>
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vek {
+
+// The most points an image holds.
+constexpr ULONG VekMaxPoints = 2048;
+
+// Persisted form: the 32-byte image header, the vector fields to offset 44, then the point codes.
+constexpr ULONG kVecImageHeaderSize = 32;
+constexpr ULONG kVecImageFixedSize = 44;
+constexpr uint16_t kVecImageKind = 1;
+// The longest point code.
+constexpr size_t kMaxPointCodeSize = 5;
+
+// Codes the move from the previous point to (x, y) with the point-code table: x is taken
+// as its 15-bit value and y as its 16-bit value, the code is chosen from m = max(|dx|, |dy|) and
+// the pen state. A y difference above 32767 is coded the other way round, which the 16-bit
+// wraparound of the reader turns back into the same y. Writes the code to `out` and returns its
+// length (1-5).
+size_t EncodePointCode(int prevX, int prevY, int x, int y, bool down, uint8_t out[5]);
+
+// Reads one point code. The new point is the previous one moved by the code, each coordinate with
+// 16-bit wraparound (0 to 65535). Returns false, leaving the reader where it was, when the code
+// runs past the reader's end.
+bool DecodePointCode(marlin::ByteReader& reader, int prevX, int prevY, int* x, int* y, bool* down);
+
+// The pen width in image units for drawing and capture: ceil(ceil((rx + ry) / 2) * width * 0.01),
+// at least 1.
+int PenWidthInImageUnits(LONG resolutionX, LONG resolutionY, LONG penWidth);
+
+// The pen width byte of the persisted form: trunc((rx + ry) * 0.5 * width * 0.01), 1 to 255.
+uint8_t PersistedPenWidth(LONG resolutionX, LONG resolutionY, LONG penWidth);
+
+// The pen width read back from the persisted byte: ceil(byte * 100 / ((rx + ry) / 2)), at least 10.
+LONG LoadedPenWidth(uint8_t widthByte, LONG resolutionX, LONG resolutionY);
+
+namespace vec_detail {
+
+// Saves a device context's state for one scope (SaveDC / RestoreDC of that very state).
+class SavedDcState {
+ public:
+  SavedDcState() = default;
+  explicit SavedDcState(HDC dc) : dc_(dc), id_(dc ? SaveDC(dc) : 0) {}
+  SavedDcState(SavedDcState&& other) noexcept;
+  SavedDcState& operator=(SavedDcState&& other) noexcept;
+  SavedDcState(const SavedDcState&) = delete;
+  SavedDcState& operator=(const SavedDcState&) = delete;
+  ~SavedDcState() { Restore(); }
+
+  bool Saved() const { return id_ != 0; }
+  void Restore();
+
+ private:
+  HDC dc_ = nullptr;
+  int id_ = 0;
+};
+
+// A solid pen created and selected into a device context for one scope; the previous pen is
+// reselected and the pen deleted at its end.
+class SelectedPen {
+ public:
+  SelectedPen() = default;
+  SelectedPen(HDC dc, int width, COLORREF colour);
+  SelectedPen(SelectedPen&& other) noexcept;
+  SelectedPen& operator=(SelectedPen&& other) noexcept;
+  SelectedPen(const SelectedPen&) = delete;
+  SelectedPen& operator=(const SelectedPen&) = delete;
+  ~SelectedPen() { Release(); }
+
+  bool Selected() const { return previous_ != nullptr; }
+  void Release();
+
+ private:
+  HDC dc_ = nullptr;
+  HPEN pen_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+};
+
+}  // namespace vec_detail
+
+class VecImageCore {
+ public:
+  VecImageCore() = default;
+  VecImageCore(const VecImageCore&) = delete;
+  VecImageCore& operator=(const VecImageCore&) = delete;
+  // Ends a capture still running (pen reselected and deleted, device context state restored).
+  ~VecImageCore() = default;
+
+  // IVekSigImage.
+  HRESULT GetSize(LONG size[2]) const;
+  HRESULT GetExtent(LONG extent[2]) const;
+  HRESULT GetResolution(LONG resolution[2]) const;
+  HRESULT Draw(HDC dc, const RECT* target, DWORD flags) const;
+
+  // IVekVecImage.
+  HRESULT BeginCapture(HDC dc, const RECT* target, DWORD flags);
+  HRESULT EndCapture();
+  HRESULT AddPoints(const VekPenPoint* points, ULONG* count);
+  HRESULT Clear();
+  HRESULT GetPointCount(ULONG* count) const;
+  HRESULT GetPen(LONG pen[2]) const;
+  HRESULT SetProperties(const LONG pen[2], const LONG extent[2], const LONG resolution[2]);
+
+  // IVekPersistMem.
+  HRESULT Load(const BYTE* data, ULONG* length);
+  HRESULT Save(BYTE* buffer, ULONG* length) const;
+  HRESULT GetSizeMax(ULONG* length) const;
+  HRESULT InitNew();
+
+  // For the COM shell: the live point list (PointAt needs index < PointCount(); otherwise it gives
+  // a zero point), the capture state, and Clone's copy.
+  ULONG PointCount() const { return static_cast<ULONG>(points_.size()); }
+  VekPenPoint PointAt(ULONG index) const;
+  bool Capturing() const { return captureDc_ != nullptr; }
+  // Copies points, pen, size, extent, resolution and ready flag; E_UNEXPECTED while this image is
+  // capturing, E_OUTOFMEMORY when the points cannot be copied (this image then stays unchanged).
+  HRESULT CopyFrom(const VecImageCore& other);
+
+ private:
+  static constexpr uint32_t kPenDown = 0x8000u;
+  static uint32_t Pack(uint32_t x, uint32_t y, bool down) {
+    return (x & 0x7FFFu) | (down ? kPenDown : 0u) | ((y & 0xFFFFu) << 16);
+  }
+  static int XOf(uint32_t p) { return static_cast<int>(p & 0x7FFFu); }
+  static int YOf(uint32_t p) { return static_cast<int>(p >> 16); }
+  static bool DownOf(uint32_t p) { return (p & kPenDown) != 0; }
+
+  void Normalise();
+  void Reset();
+
+  LONG size_[2] = {0, 0};
+  LONG extent_[2] = {0, 0};
+  LONG resolution_[2] = {0, 0};
+  bool ready_ = false;
+  std::vector<uint32_t> points_;
+  LONG penColour_ = 0;
+  LONG penWidth_ = 50;
+
+  // Capture state. The pen is declared after the saved state so that it is released first.
+  HDC captureDc_ = nullptr;
+  RECT captureTarget_ = {0, 0, 0, 0};
+  LONG captureOffset_[2] = {0, 0};
+  vec_detail::SavedDcState captureState_;
+  vec_detail::SelectedPen capturePen_;
+};
+
+}  // namespace vek

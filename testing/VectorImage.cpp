@@ -1,0 +1,27 @@
+#include "VectorImage.h"
+
+#include <objbase.h>
+
+namespace marlin_testing {
+
+IVekPersistMem* NewVectorImage(const std::vector<VekPenPoint>& points) {
+  std::vector<VekPenPoint> signature = points;
+  if (signature.empty()) {
+    for (LONG i = 0; i < 40; ++i)
+      signature.push_back({100 + i * 20, 300 + (i % 2) * 150, i ? 1 : 0});
+  }
+  IVekVecImage* image = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_VekVecImage, nullptr, CLSCTX_INPROC_SERVER, IID_IVekVecImage,
+                              reinterpret_cast<void**>(&image))))
+    return nullptr;
+  const LONG extent[2] = {2000, 1000}, resolution[2] = {3, 3};
+  ULONG count = static_cast<ULONG>(signature.size());
+  IVekPersistMem* persist = nullptr;
+  if (SUCCEEDED(image->SetProperties(nullptr, extent, resolution)) &&
+      SUCCEEDED(image->AddPoints(signature.data(), &count)))
+    image->QueryInterface(IID_IVekPersistMem, reinterpret_cast<void**>(&persist));
+  image->Release();
+  return persist;
+}
+
+}  // namespace marlin_testing

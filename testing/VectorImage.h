@@ -1,0 +1,14 @@
+// Real vector images for tests, created by CLSID through the registered capture components.
+#pragma once
+
+#include <VekComponents.h>
+
+#include <vector>
+
+namespace marlin_testing {
+
+// A ready VekVecImage (extent 2000 x 1000, resolution 3 x 3) holding `points`, or a small zig-zag
+// signature when none are given; one reference for the caller, null when the class is missing.
+IVekPersistMem* NewVectorImage(const std::vector<VekPenPoint>& points = {});
+
+}  // namespace marlin_testing
