@@ -169,14 +169,15 @@ cmd_bench() {
 }
 
 # Scenes of the screenshot program and the pictures they become in docs/.
-SCREENSHOTS=(dialog106)
+SCREENSHOTS=(dialog106 mouse-window)
 
 take_screenshots() {
   local out="$X64/screens" scene
   mkdir -p "$out" "$ROOT/docs"
   for scene in "${SCREENSHOTS[@]}"; do
-    "$WINE" "$X64/bin/marlin_screenshots.exe" "$scene" "Z:$out/$scene.bmp" </dev/null
-    convert "$out/$scene.bmp" "$ROOT/docs/$scene.png"
+    "$WINE" "$X64/bin/marlin_screenshots.exe" "$scene" "Z:$out/$scene.bmp" </dev/null ||
+      { echo "scene $scene failed" >&2; return 1; }
+    convert "$out/$scene.bmp" "$ROOT/docs/$scene.png" || return 1
     log "docs/$scene.png"
   done
 }

@@ -54,6 +54,22 @@ inline constexpr IID IID_IVekInputDevice = {
     0xd13fa6ef, 0xc3d8, 0x423a, {0xa9, 0x28, 0x6c, 0x09, 0xc9, 0x41, 0x2e, 0x72}};
 inline constexpr IID IID_IVekInputSink = {
     0x6c78e67a, 0xfc67, 0x4ae6, {0x85, 0x49, 0xe3, 0xb9, 0x18, 0x68, 0x56, 0x6f}};
+inline constexpr IID IID_IVekSigWindow = {
+    0x0dc1357b, 0x692c, 0x4f32, {0x8e, 0x64, 0xd5, 0x61, 0x72, 0xab, 0x57, 0x81}};
+inline constexpr IID IID_IVekCaptureWindow = {
+    0x143dd2c6, 0xa476, 0x4b51, {0xb2, 0xe0, 0x6c, 0x2e, 0x0e, 0x20, 0xf6, 0xed}};
+inline constexpr IID IID_IVekRegistryManager = {
+    0x7be6db0f, 0xabe5, 0x4328, {0x9c, 0x08, 0xd3, 0x9c, 0x2c, 0xee, 0xf1, 0x58}};
+inline constexpr IID IID_IVekEnumPlugins = {
+    0x6a526bf8, 0x6281, 0x4389, {0x9e, 0xda, 0xff, 0x85, 0x65, 0x5b, 0x6d, 0xd0}};
+inline constexpr IID IID_IVekPropertyStore = {
+    0x0529eaf5, 0x41e4, 0x42de, {0xac, 0x46, 0x17, 0x07, 0xa7, 0x90, 0x50, 0x70}};
+inline constexpr IID IID_IVekRegistryStore = {
+    0xdc477999, 0x099d, 0x4628, {0xbe, 0x83, 0xac, 0x5d, 0x40, 0x1a, 0xee, 0x75}};
+inline constexpr IID IID_IVekPluginInit = {
+    0x2fef6d9c, 0x571b, 0x4279, {0xaf, 0x5e, 0x0a, 0x74, 0xb4, 0xa0, 0xd8, 0x30}};
+inline constexpr IID IID_IVekPluginCallback = {
+    0xceea1fd1, 0x48c3, 0x4de9, {0xb0, 0xf3, 0xa8, 0x7a, 0xb9, 0xe9, 0x83, 0x2d}};
 inline constexpr IID IID_IVekPersistMem = {
     0x5ef6c2e8, 0x5506, 0x4d27, {0x95, 0xf8, 0x81, 0x0e, 0x0e, 0xe4, 0xda, 0x91}};
 
@@ -183,4 +199,84 @@ struct IVekFileSettingsEdit : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetFileName(LPCWSTR name) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetFileName2(LPCWSTR name) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetFileType(LONG type) = 0;
+};
+
+// The signature windows: child windows a host places on its pages to capture or show a signature.
+struct IVekSigWindow : public IUnknown {
+  // Creates the window at `rect` (parent's client coordinates), configured by a settings object.
+  virtual HRESULT STDMETHODCALLTYPE Create(HWND parent, const RECT* rect, IUnknown* settings,
+                                           HWND* window) = 0;
+  // The window's image; recording windows end their recording first.
+  virtual HRESULT STDMETHODCALLTYPE GetImage(REFIID iid, void** image) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Destroy() = 0;
+};
+
+// The recording windows (mouse, tablet).
+struct IVekCaptureWindow : public IVekSigWindow {
+  // Removes everything drawn so far and goes on recording ("Sign Again").
+  virtual HRESULT STDMETHODCALLTYPE Clear() = 0;
+};
+
+// Plug-ins: COM classes registered under "Software\Lumeda\TOOLKIT\<category>\{CLSID}".
+struct VekPluginInfo {
+  LPWSTR Name;  // CoTaskMemAlloc'ed; the caller frees the three strings
+  LPWSTR Maker;
+  LPWSTR FullName;
+  LONG VersionMajor;
+  LONG VersionMinor;
+  LONG VersionPatchLevel;
+  CLSID clsid;
+};
+
+struct VekValueName {
+  LPCWSTR name;
+  LONG id;
+};
+
+// A plug-in's settings in the registry, addressed by identifier through its name table. Reads
+// try the user's values first, then the machine's.
+struct IVekPropertyStore : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetString(LONG id, LPWSTR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDword(LONG id, DWORD* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetBinary(LONG id, BYTE* buffer, ULONG size) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetObject(LONG id, REFIID iid, void** object) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetString(LONG id, LPCWSTR value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetDword(LONG id, DWORD value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetBinary(LONG id, const BYTE* value, ULONG size) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetObject(LONG id, IUnknown* object) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DeleteValue(LONG id) = 0;
+};
+
+struct IVekRegistryStore : public IVekPropertyStore {
+  virtual HRESULT STDMETHODCALLTYPE DefineNames(const VekValueName* names, ULONG count) = 0;
+};
+
+// Implemented by plug-ins: called once, right after creation, with the plug-in's store.
+struct IVekPluginInit : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Initialize(IVekPropertyStore* store) = 0;
+};
+
+struct IVekRegistryManager;
+
+// Implemented by callers of EnumPlugins: called once per plug-in; anything but S_OK stops.
+struct IVekPluginCallback : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE OnPlugin(LPCWSTR name, LONG versionMajor, LONG versionMinor,
+                                             LONG versionPatchLevel, LPCWSTR maker,
+                                             LPCWSTR fullName, const CLSID* clsid,
+                                             IVekRegistryManager* manager) = 0;
+};
+
+struct IVekEnumPlugins : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Next(ULONG count, VekPluginInfo* plugins, ULONG* fetched) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Skip(ULONG count) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Clone(IVekEnumPlugins** copy) = 0;
+};
+
+struct IVekRegistryManager : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CreatePlugin(LPCWSTR category, REFCLSID clsid, REFIID iid,
+                                                 void** plugin) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnumPlugins(LPCWSTR category, IVekPluginCallback* callback) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCategoryEnum(LPCWSTR category,
+                                                    IVekEnumPlugins** plugins) = 0;
 };

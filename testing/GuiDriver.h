@@ -28,6 +28,12 @@ void Click(HWND control);
 // Types ASCII text as key strokes into whatever has the keyboard focus.
 void TypeText(const std::string& text);
 void PressKey(WORD virtualKey, int times = 1);
+// Handles the calling thread's queued messages for `ms` milliseconds: what a thread that owns
+// windows does between inputs.
+void PumpMessages(DWORD ms = 30);
+// One mouse input at a screen position (MOUSEEVENTF_MOVE, _LEFTDOWN, ...), through SendInput.
+void SendMouseAt(DWORD flags, POINT screen);
+
 // Clicks into an edit and removes its text with the keyboard, as a user would.
 void ClearEdit(HWND edit);
 

@@ -24,7 +24,7 @@ struct ServerClass {
   const char* description;
 };
 
-// Every class the server offers so far.
+// Every class the server offers.
 const ServerClass kClasses[] = {
     {"Vekara.VekDefaultWinSettings.1", "Vekara.VekDefaultWinSettings", &CLSID_VekDefaultWinSettings,
      &IID_IVekWinSettingsEdit, "Vekara default signature window settings"},
@@ -35,7 +35,37 @@ const ServerClass kClasses[] = {
      "Vekara vectorial image object"},
     {"Vekara.VekStaticImage.1", "Vekara.VekStaticImage", &CLSID_VekStaticImage,
      &IID_IVekStaticImage, "Vekara static image object"},
+    {"Vekara.VekRegistryManager.2", "Vekara.VekRegistryManager", &CLSID_VekRegistryManager,
+     &IID_IVekRegistryManager, "Vekara Plugin Manager for Registry"},
+    {"Vekara.VekFileWindow.1", "Vekara.VekFileWindow", &CLSID_VekFileWindow, &IID_IVekSigWindow,
+     "Vekara signature window for file images"},
+    {"Vekara.VekMouseWindow.1", "Vekara.VekMouseWindow", &CLSID_VekMouseWindow,
+     &IID_IVekCaptureWindow, "Vekara signature window for mice"},
+    {"Vekara.VekStaticWindow.1", "Vekara.VekStaticWindow", &CLSID_VekStaticWindow,
+     &IID_IVekSigWindow, "Vekara signature window for in-memory images"},
+    {"Vekara.VekTabletWindow.1", "Vekara.VekTabletWindow", &CLSID_VekTabletWindow,
+     &IID_IVekCaptureWindow, "Vekara signature window for tablet devices"},
 };
+
+// Only the recording windows can be cleared.
+TEST(SignatureWindows, OnlyRecordingWindowsAnswerIVekCaptureWindow) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  struct Case {
+    const CLSID* clsid;
+    HRESULT expected;
+  };
+  for (const Case& c :
+       {Case{&CLSID_VekMouseWindow, S_OK}, Case{&CLSID_VekTabletWindow, S_OK},
+        Case{&CLSID_VekFileWindow, E_NOINTERFACE}, Case{&CLSID_VekStaticWindow, E_NOINTERFACE}}) {
+    ComPtr<IVekSigWindow> window;
+    ASSERT_EQ(CoCreateInstance(*c.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IVekSigWindow,
+                               window.ReceiveVoid()),
+              S_OK);
+    ComPtr<IVekCaptureWindow> capture;
+    EXPECT_EQ(window->QueryInterface(IID_IVekCaptureWindow, capture.ReceiveVoid()), c.expected);
+  }
+  CoUninitialize();
+}
 
 class ComTest : public ::testing::Test {
  protected:

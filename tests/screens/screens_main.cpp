@@ -5,6 +5,11 @@
 #include "MarlinTk.h"
 #include "Screenshot.h"
 
+#include <VekComponents.h>
+
+#include <objbase.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +32,68 @@ bool SignatureFileDialog(const std::string& out) {
   return saved;
 }
 
+void Pump(DWORD ms) { PumpMessages(ms); }
+
+void Mouse(DWORD flags, POINT p) {
+  SendMouseAt(flags, p);
+  PumpMessages(4);
+}
+
+// A signature written with the mouse into a mouse window on a host window.
+bool MouseWindowSignature(const std::string& out) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "MarlinScreenHost";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  RegisterClassA(&wc);
+  HWND host = CreateWindowExA(0, "MarlinScreenHost", "Sign with the mouse",
+                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 480, 260, nullptr,
+                              nullptr, wc.hInstance, nullptr);
+  SetForegroundWindow(host);
+  Pump(200);
+  IVekCaptureWindow* window = nullptr;
+  IUnknown* settings = nullptr;
+  CoCreateInstance(CLSID_VekMouseWindow, nullptr, CLSCTX_INPROC_SERVER, IID_IVekCaptureWindow,
+                   reinterpret_cast<void**>(&window));
+  CoCreateInstance(CLSID_VekDefaultWinSettings, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                   reinterpret_cast<void**>(&settings));
+  bool saved = false;
+  HWND child = nullptr;
+  const RECT rect = {20, 20, 440, 200};
+  if (window && settings && SUCCEEDED(window->Create(host, &rect, settings, &child))) {
+    Pump(200);
+    // Two strokes: a looping first name and an underline.
+    for (int stroke = 0; stroke < 2; ++stroke) {
+      for (int i = 0; i <= 120; ++i) {
+        const double t = i / 120.0;
+        POINT p;
+        if (stroke == 0) {
+          p.x = static_cast<LONG>(40 + 330 * t + 25 * std::sin(t * 25));
+          p.y =
+              static_cast<LONG>(90 - 45 * std::sin(t * 9) * (1 - t * 0.4) + 12 * std::cos(t * 25));
+        } else {
+          p.x = static_cast<LONG>(60 + 300 * t);
+          p.y = static_cast<LONG>(140 + 8 * std::sin(t * 6));
+        }
+        ClientToScreen(child, &p);
+        Mouse(i == 0 ? MOUSEEVENTF_MOVE : MOUSEEVENTF_MOVE, p);
+        if (i == 0) Mouse(MOUSEEVENTF_LEFTDOWN, p);
+        if (i == 120) Mouse(MOUSEEVENTF_LEFTUP, p);
+      }
+    }
+    Pump(300);
+    saved = SaveWindowBitmap(host, out);
+    window->Destroy();
+  }
+  if (window) window->Release();
+  if (settings) settings->Release();
+  DestroyWindow(host);
+  CoUninitialize();
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,12 +102,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string scene = argv[1];
-  bool saved = false;
-  if (scene == "dialog106")
-    saved = SignatureFileDialog(argv[2]);
-  else {
-    std::fprintf(stderr, "unknown scene %s\n", argv[1]);
-    return 2;
-  }
-  return saved ? 0 : 1;
+  struct Scene {
+    const char* name;
+    bool (*show)(const std::string& out);
+  };
+  const Scene scenes[] = {{"dialog106", SignatureFileDialog},
+                          {"mouse-window", MouseWindowSignature}};
+  for (const Scene& s : scenes)
+    if (scene == s.name) return s.show(argv[2]) ? 0 : 1;
+  std::fprintf(stderr, "unknown scene %s\n", argv[1]);
+  return 2;
 }
