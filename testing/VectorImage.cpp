@@ -24,4 +24,18 @@ IVekPersistMem* NewVectorImage(const std::vector<VekPenPoint>& points) {
   return persist;
 }
 
+std::vector<VekPenPoint> WindowPoints(IVekSigWindow* window) {
+  std::vector<VekPenPoint> points;
+  IVekVecImage* image = nullptr;
+  if (FAILED(window->GetImage(IID_IVekVecImage, reinterpret_cast<void**>(&image)))) return points;
+  IVekEnumPoints* walk = nullptr;
+  if (SUCCEEDED(image->EnumPoints(&walk))) {
+    VekPenPoint p;
+    while (walk->Next(1, &p, nullptr) == S_OK) points.push_back(p);
+    walk->Release();
+  }
+  image->Release();
+  return points;
+}
+
 }  // namespace marlin_testing

@@ -1,5 +1,6 @@
 // The mouse window in a real window under the X server, driven by real mouse input.
 #include "GuiDriver.h"
+#include "VectorImage.h"
 
 #include <VekComponents.h>
 #include <marlin/ComPtr.h>
@@ -77,17 +78,7 @@ class MouseWindow : public ::testing::Test {
     Pump(20);
   }
 
-  std::vector<VekPenPoint> TakePoints() {
-    ComPtr<IVekVecImage> image;
-    EXPECT_EQ(window_->GetImage(IID_IVekVecImage, image.ReceiveVoid()), S_OK);
-    std::vector<VekPenPoint> points;
-    if (!image) return points;
-    ComPtr<IVekEnumPoints> e;
-    EXPECT_EQ(image->EnumPoints(e.Receive()), S_OK);
-    VekPenPoint p;
-    while (e->Next(1, &p, nullptr) == S_OK) points.push_back(p);
-    return points;
-  }
+  std::vector<VekPenPoint> TakePoints() { return marlin_testing::WindowPoints(window_.Get()); }
 
   HWND host_ = nullptr;
   HWND child_ = nullptr;

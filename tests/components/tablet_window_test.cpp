@@ -1,6 +1,7 @@
 // The tablet window in a real window under the X server, fed by the test input device, with the
 // host's frame window activated and moved for real.
 #include "GuiDriver.h"
+#include "VectorImage.h"
 #include "TestInputDevice.h"
 
 #include <VekComponents.h>
@@ -121,18 +122,7 @@ class TabletWindow : public ::testing::Test {
     return hr;
   }
 
-  // The points of the image, ending the recording.
-  std::vector<VekPenPoint> TakePoints() {
-    ComPtr<IVekVecImage> image;
-    EXPECT_EQ(window_->GetImage(IID_IVekVecImage, image.ReceiveVoid()), S_OK);
-    std::vector<VekPenPoint> points;
-    if (!image) return points;
-    ComPtr<IVekEnumPoints> e;
-    EXPECT_EQ(image->EnumPoints(e.Receive()), S_OK);
-    VekPenPoint p;
-    while (e->Next(1, &p, nullptr) == S_OK) points.push_back(p);
-    return points;
-  }
+  std::vector<VekPenPoint> TakePoints() { return marlin_testing::WindowPoints(window_.Get()); }
 
   bool FrameSubclassed() const {
     return GetPropA(host_, kFrameProperty) != nullptr &&
