@@ -154,6 +154,22 @@ void ClearEdit(HWND edit) {
   PressKey(VK_BACK, static_cast<int>(WindowText(edit).size()) + 1);
 }
 
+MessageBoxDismisser::MessageBoxDismisser(const char* caption)
+    : watcher_([this, caption] {
+        while (watching_) {
+          HWND box = WaitForWindow(caption, "#32770", 200);
+          if (!box) continue;
+          ++dismissed_;
+          Click(GetDlgItem(box, IDOK));
+          WaitUntilGone(box, 5000);
+        }
+      }) {}
+
+MessageBoxDismisser::~MessageBoxDismisser() {
+  watching_ = false;
+  watcher_.join();
+}
+
 ModalCall::ModalCall(std::function<int()> call) {
   std::promise<DWORD> started;
   std::future<DWORD> id = started.get_future();

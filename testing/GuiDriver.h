@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 
 namespace marlin_testing {
 
@@ -36,6 +38,23 @@ void SendMouseAt(DWORD flags, POINT screen);
 
 // Clicks into an edit and removes its text with the keyboard, as a user would.
 void ClearEdit(HWND edit);
+
+// Watches for message boxes with `caption` from a thread of its own, counts them and dismisses each
+// with a click on its OK button, until it goes.
+class MessageBoxDismisser {
+ public:
+  explicit MessageBoxDismisser(const char* caption);
+  ~MessageBoxDismisser();
+  MessageBoxDismisser(const MessageBoxDismisser&) = delete;
+  MessageBoxDismisser& operator=(const MessageBoxDismisser&) = delete;
+
+  int Dismissed() const { return dismissed_; }
+
+ private:
+  std::atomic<bool> watching_{true};
+  std::atomic<int> dismissed_{0};
+  std::thread watcher_;
+};
 
 // Runs a modal call (a dialog function) on a thread of its own with COM initialised, so the test
 // thread can drive its windows. If the call is still running when this goes, its windows are

@@ -1,5 +1,7 @@
 #include "TestImage.h"
 
+#include "TestClassFactory.h"
+
 #include <cstring>
 #include <new>
 
@@ -84,35 +86,9 @@ class TestImage final : public IVekPersistMem {
   ULONG slack_;
 };
 
-class TestImageFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  // A static object: reference counting does not decide its lifetime.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    TestImage* image = new (std::nothrow) TestImage({}, kFailNothing, 0);
-    if (!image) return E_OUTOFMEMORY;
-    const HRESULT hr = image->QueryInterface(iid, out);
-    image->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-
-TestImageFactory g_factory;
+TestClassFactory g_factory([] {
+  return static_cast<IUnknown*>(new (std::nothrow) TestImage({}, kFailNothing, 0));
+});
 
 }  // namespace
 

@@ -1,41 +1,20 @@
 #include "TestInputDevice.h"
 
+#include "TestClassFactory.h"
+
 #include <objbase.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace marlin_testing {
 namespace {
 
-class DeviceFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  // Static instance: the counts do not matter.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* device = new TestInputDevice();
-    const HRESULT hr = device->QueryInterface(iid, out);
-    device->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-
-DeviceFactory g_factory;
+TestClassFactory g_factory([] {
+  return static_cast<IUnknown*>(
+      static_cast<IVekInputDevice*>(new (std::nothrow) TestInputDevice()));
+});
 
 std::string ClsidText() {
   wchar_t wide[64] = {};

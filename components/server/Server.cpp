@@ -10,28 +10,12 @@ namespace {
 
 HINSTANCE g_instance = nullptr;
 
-// One factory per DllGetClassObject call, bound to one class.
-class ClassFactory final : public IClassFactory {
+// One factory per DllGetClassObject call, bound to one class; counted like every object.
+class ClassFactory final : public ComObject, public IClassFactory {
  public:
-  explicit ClassFactory(const ClassEntry* entry) : entry_(entry) { ModuleLock(); }
-  ~ClassFactory() { ModuleUnlock(); }
+  explicit ClassFactory(const ClassEntry* entry) : ComObject(nullptr), entry_(entry) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
+  VEK_FORWARD_IUNKNOWN
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_INVALIDARG;
@@ -50,8 +34,12 @@ class ClassFactory final : public IClassFactory {
     return S_OK;
   }
 
+ protected:
+  IUnknown* FindInterface(REFIID iid) override {
+    return iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr;
+  }
+
  private:
-  LONG refs_ = 1;
   const ClassEntry* entry_;
 };
 

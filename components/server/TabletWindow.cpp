@@ -77,40 +77,25 @@ class TabletWindowObject final : public ImageWindowObject {
   WNDPROC previousFrameProc_ = nullptr;
 };
 
-// Where the device reports the pen. It is reference counted on its own, as the device may hold it
-// past the window; once the window goes, packets are refused.
-class PacketSink final : public IVekInputSink {
+// Where the device reports the pen: a helper object of its own, as the device may hold it past
+// the window; once the window goes, packets are refused.
+class PacketSink final : public ComObject, public IVekInputSink {
  public:
-  explicit PacketSink(TabletWindow* owner) : owner_(owner) { ModuleLock(); }
-  PacketSink(const PacketSink&) = delete;
-  PacketSink& operator=(const PacketSink&) = delete;
+  explicit PacketSink(TabletWindow* owner) : ComObject(nullptr), owner_(owner) {}
 
   void Disconnect() { owner_ = nullptr; }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IVekInputSink) {
-      *out = static_cast<IVekInputSink*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
+  VEK_FORWARD_IUNKNOWN
 
   HRESULT STDMETHODCALLTYPE OnPacket(LONG x, LONG y, LONG kind, LONG reserved) override;
 
- private:
-  ~PacketSink() { ModuleUnlock(); }
+ protected:
+  IUnknown* FindInterface(REFIID iid) override {
+    return iid == IID_IVekInputSink ? static_cast<IVekInputSink*>(this) : nullptr;
+  }
 
+ private:
   TabletWindow* owner_;
-  LONG refs_ = 1;
 };
 
 class TabletWindow final : public ComObject, public IVekCaptureWindow {

@@ -124,17 +124,7 @@ TEST_F(MouseWindow, DragOutsideDropsOutsidePointsAndTheStrokeGoesOn) {
 }
 
 TEST_F(MouseWindow, PointLimitTellsTheUserOnceAndClearStartsAgain) {
-  std::atomic<int> boxes{0};
-  std::atomic<bool> watching{true};
-  std::thread watcher([&] {
-    while (watching) {
-      HWND box = marlin_testing::WaitForWindow("Error", "#32770", 200);
-      if (!box) continue;
-      ++boxes;
-      marlin_testing::Click(GetDlgItem(box, IDOK));
-      marlin_testing::WaitUntilGone(box, 5000);
-    }
-  });
+  marlin_testing::MessageBoxDismisser boxes("Error");
   MoveTo(5, 5);
   SendMouse(MOUSEEVENTF_LEFTDOWN, Screen(5, 5).x, Screen(5, 5).y);
   Pump(10);
@@ -143,12 +133,10 @@ TEST_F(MouseWindow, PointLimitTellsTheUserOnceAndClearStartsAgain) {
   Pump(300);
   Press(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 300, 150);  // ignored at the limit
   Pump(1000);
-  EXPECT_EQ(boxes.load(), 1) << "OnMaxPoints exactly once";
+  EXPECT_EQ(boxes.Dismissed(), 1) << "OnMaxPoints exactly once";
 
   ASSERT_EQ(window_->Clear(), S_OK);
   Press(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 300, 150);
-  watching = false;
-  watcher.join();
   EXPECT_EQ(TakePoints().size(), 2u) << "input is accepted again after Clear";
 }
 

@@ -1,5 +1,7 @@
 // VekRegistryManager through COM, against real keys of the test prefix: every test writes its own
 // category below the product's tree (machine and user hives) and deletes it at the end.
+#include "TestClassFactory.h"
+
 #include <VekComponents.h>
 #include <marlin/ComPtr.h>
 
@@ -176,37 +178,6 @@ class TestPlugin final : public IVekPluginInit {
   ComPtr<IVekPropertyStore> store_;
 };
 
-class TestFactory final : public IClassFactory {
- public:
-  TestFactory(bool hasInit, HRESULT initResult) : hasInit_(hasInit), initResult_(initResult) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  // Lives on the fixture's stack for the whole test.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* plugin = new TestPlugin(hasInit_, initResult_);
-    const HRESULT hr = plugin->QueryInterface(iid, out);
-    plugin->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- private:
-  bool hasInit_;
-  HRESULT initResult_;
-};
-
 class RegistryManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -288,9 +259,13 @@ class RegistryManagerTest : public ::testing::Test {
   std::string category_, base_;
   std::wstring wideCategory_;
   ComPtr<IVekRegistryManager> manager_;
-  TestFactory initFactory_{true, S_OK};
-  TestFactory noInitFactory_{false, S_OK};
-  TestFactory failingFactory_{true, E_ACCESSDENIED};
+  static marlin_testing::TestClassFactory PluginFactory(bool hasInit, HRESULT initResult) {
+    return marlin_testing::TestClassFactory(
+        [=] { return static_cast<IUnknown*>(new TestPlugin(hasInit, initResult)); });
+  }
+  marlin_testing::TestClassFactory initFactory_ = PluginFactory(true, S_OK);
+  marlin_testing::TestClassFactory noInitFactory_ = PluginFactory(false, S_OK);
+  marlin_testing::TestClassFactory failingFactory_ = PluginFactory(true, E_ACCESSDENIED);
   DWORD cookies_[3] = {};
 };
 

@@ -319,30 +319,18 @@ TEST_F(TabletWindow, FailedCreateLeavesNoWindowAndClosesAnOpenedDevice) {
 }
 
 TEST_F(TabletWindow, PointLimitTellsTheUserOnceAndClearStartsAgain) {
-  std::atomic<int> boxes{0};
-  std::atomic<bool> watching{true};
-  std::thread watcher([&] {
-    while (watching) {
-      HWND box = marlin_testing::WaitForWindow("Error", "#32770", 200);
-      if (!box) continue;
-      ++boxes;
-      marlin_testing::Click(GetDlgItem(box, IDOK));
-      marlin_testing::WaitUntilGone(box, 5000);
-    }
-  });
+  marlin_testing::MessageBoxDismisser boxes("Error");
   ASSERT_EQ(Create(), S_OK);
   device_->Packet(100, 100, 1);
   for (LONG i = 0; i < 2100; ++i) device_->Packet(100 + (i % 2) * 50, 100 + i, 2);
   device_->Packet(5000, 2000, 1);  // ignored at the limit
   Pump(500);
-  EXPECT_EQ(boxes.load(), 1) << "OnMaxPoints exactly once";
+  EXPECT_EQ(boxes.Dismissed(), 1) << "OnMaxPoints exactly once";
 
   device_->ForgetCalls();
   ASSERT_EQ(window_->Clear(), S_OK);
   EXPECT_EQ(device_->Calls(), (Calls{"Reset"}));
   device_->Packet(5000, 2000, 1);
-  watching = false;
-  watcher.join();
   EXPECT_EQ(TakePoints().size(), 2u) << "packets are accepted again after Clear";
 }
 
