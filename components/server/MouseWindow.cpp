@@ -3,7 +3,7 @@
 #include "ComObject.h"
 #include "SigWindow.h"
 
-#include <ProgId.h>
+#include <marlin/ProgId.h>
 #include <VekComponents.h>
 #include <marlin/ComPtr.h>
 
@@ -111,7 +111,7 @@ class MouseWindow final : public ComObject, public IVekCaptureWindow {
     if (recording_ || window_.Window()) return E_UNEXPECTED;
     if (window) *window = nullptr;
     ComPtr<IVekVecImage> image;
-    HRESULT hr = CreateFromProgIdA("Vekara.VekVecImage", nullptr,
+    HRESULT hr = marlin::CreateFromProgIdA("Vekara.VekVecImage", nullptr,
                                    CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IVekVecImage,
                                    image.ReceiveVoid());
     if (FAILED(hr)) return hr;

@@ -7,6 +7,7 @@
 #include <VekComponents.h>
 #include <marlin/ByteOrder.h>
 #include <marlin/ComPtr.h>
+#include <marlin/RegKey.h>
 
 #include <objbase.h>
 
@@ -21,6 +22,7 @@ namespace vek {
 namespace {
 
 using marlin::ComPtr;
+using marlin::RegKey;
 
 // The product's tree; each category is a key below it, each plug-in a subkey named by its CLSID.
 constexpr char kToolkitRoot[] = "Software\\Lumeda\\TOOLKIT\\";
@@ -29,33 +31,6 @@ constexpr DWORD kPluginContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | 
 constexpr size_t kClsidChars = 38;
 // Subkey names and the plug-in's describing strings are read into buffers of this size.
 constexpr DWORD kNameBuffer = 261;
-
-// An open registry key, closed when it goes.
-class RegKey {
- public:
-  RegKey() = default;
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-  ~RegKey() { Close(); }
-
-  // Opens `path` below `root`; the status is returned and the key stays null on failure.
-  LONG Open(HKEY root, const char* path, REGSAM access) {
-    Close();
-    const LONG status = RegOpenKeyExA(root, path, 0, access, &key_);
-    if (status != ERROR_SUCCESS) key_ = nullptr;
-    return status;
-  }
-
-  HKEY Get() const { return key_; }
-  explicit operator bool() const { return key_ != nullptr; }
-
-  void Close() {
-    if (key_) RegCloseKey(std::exchange(key_, nullptr));
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 // Registry failures as the callers see them.
 HRESULT FromStatus(LONG status) { return HRESULT_FROM_WIN32(static_cast<unsigned long>(status)); }
@@ -514,7 +489,7 @@ class PluginEnumerator final : public ComObject, public IVekEnumPlugins {
     bool outOfMemory = false;
     for (int i = 0; i < 3; ++i) {
       int textLength = 0;
-      if (!ReadText(plugin.Get(), kStrings[i], &textLength)) {
+      if (!ReadText(plugin, kStrings[i], &textLength)) {
         FreeRecord(record);
         return false;
       }
@@ -534,14 +509,8 @@ class PluginEnumerator final : public ComObject, public IVekEnumPlugins {
 
   // A REG_SZ value of at most 260 bytes into the name buffer (which the subkey name no longer
   // needs); *length excludes any terminator.
-  bool ReadText(HKEY key, const char* name, int* length) {
-    DWORD type = 0, size = kNameBuffer - 1;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(ansiName_), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ)
-      return false;
-    size = std::min<DWORD>(size, kNameBuffer - 1);
-    ansiName_[size] = '\0';
+  bool ReadText(const RegKey& key, const char* name, int* length) {
+    if (!key.ReadText(name, ansiName_, kNameBuffer)) return false;
     *length = lstrlenA(ansiName_);
     return true;
   }

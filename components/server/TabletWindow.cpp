@@ -5,7 +5,7 @@
 #include "ComObject.h"
 #include "SigWindow.h"
 
-#include <ProgId.h>
+#include <marlin/ProgId.h>
 #include <VekComponents.h>
 #include <marlin/ComPtr.h>
 
@@ -121,7 +121,7 @@ class TabletWindow final : public ComObject, public IVekCaptureWindow {
     parent_ = parent;
 
     ComPtr<IVekVecImage> image;
-    HRESULT hr = CreateFromProgIdA("Vekara.VekVecImage", nullptr,
+    HRESULT hr = marlin::CreateFromProgIdA("Vekara.VekVecImage", nullptr,
                                    CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IVekVecImage,
                                    image.ReceiveVoid());
     if (FAILED(hr)) return hr;

@@ -1,6 +1,6 @@
 // The capture components' server: classes registered into the test prefix and created by ProgID,
 // class factories, aggregation, unloading, and self-registration.
-#include "ProgId.h"
+#include <marlin/ProgId.h>
 
 #include <VekComponents.h>
 #include <marlin/ComPtr.h>
@@ -81,7 +81,7 @@ TEST_P(EveryClass, IsCreatedByItsProgIds) {
   const ServerClass& c = GetParam();
   for (const char* progId : {c.progId, c.versionIndependentProgId}) {
     ComPtr<IUnknown> object;
-    ASSERT_EQ(vek::CreateFromProgIdA(progId, nullptr, CLSCTX_INPROC_SERVER, *c.anInterface,
+    ASSERT_EQ(marlin::CreateFromProgIdA(progId, nullptr, CLSCTX_INPROC_SERVER, *c.anInterface,
                                      object.ReceiveVoid()),
               S_OK)
         << progId;
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Server, EveryClass, ::testing::ValuesIn(kClasses), [](c
 
 TEST_F(ComTest, UnknownProgIdAndClass) {
   ComPtr<IUnknown> object;
-  EXPECT_TRUE(FAILED(vek::CreateFromProgIdA("Vekara.NoSuchThing.1", nullptr, CLSCTX_INPROC_SERVER,
+  EXPECT_TRUE(FAILED(marlin::CreateFromProgIdA("Vekara.NoSuchThing.1", nullptr, CLSCTX_INPROC_SERVER,
                                             IID_IUnknown, object.ReceiveVoid())));
 }
 
