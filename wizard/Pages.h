@@ -1,0 +1,110 @@
+// The pages of the signature wizard.
+#pragma once
+
+#include "WizardPage.h"
+
+namespace wizard {
+
+// The welcome and finish pages: a picture on the left, a title line in the title font, white.
+class ExteriorPage : public WizardPage {
+ public:
+  using WizardPage::WizardPage;
+
+ protected:
+  void OnInit() override;
+  bool AsksBeforeCancel() const override { return false; }
+  HBRUSH Background(HDC dc) override;
+};
+
+// Template 107: the first page; centres the sheet on the screen.
+class WelcomePage : public ExteriorPage {
+ public:
+  using ExteriorPage::ExteriorPage;
+
+ protected:
+  void OnInit() override;
+  DWORD Buttons() const override { return PSWIZB_NEXT; }
+};
+
+// Templates 229, 124, 125 and 110: the end of a walk. The only way out is OK.
+class FinishPage : public ExteriorPage {
+ public:
+  using ExteriorPage::ExteriorPage;
+
+ protected:
+  DWORD Buttons() const override { return PSWIZB_FINISH; }
+  void OnActivate() override;
+  bool OnCommand(WORD id, WORD code) override;
+};
+
+// Template 109: the choice of the input device.
+class DevicePage : public WizardPage {
+ public:
+  using WizardPage::WizardPage;
+
+ protected:
+  void OnInit() override;
+  DWORD Buttons() const override { return PSWIZB_BACK | PSWIZB_NEXT; }
+  LRESULT OnNext() override;
+  bool OnCommand(WORD id, WORD code) override;
+
+ private:
+  void FillDeviceList(bool showAll);
+};
+
+// The handheld, fax and scanner pages, whose devices this wizard does not drive yet: they show
+// their instructions and navigate, and Next tells the user the device is not available.
+class PendingDevicePage : public WizardPage {
+ public:
+  // `back`: the template Back goes to, or kDefaultPage.
+  PendingDevicePage(WizardData& data, LRESULT back) : WizardPage(data), back_(back) {}
+
+ protected:
+  DWORD Buttons() const override { return PSWIZB_BACK | PSWIZB_NEXT; }
+  LRESULT OnNext() override;
+  LRESULT OnBack() override { return back_; }
+
+ private:
+  LRESULT back_;
+};
+
+// Template 111: the signature is drawn or shown, and the name typed.
+class SignatureInputPage : public WizardPage {
+ public:
+  using WizardPage::WizardPage;
+
+ protected:
+  void OnInit() override;
+  DWORD Buttons() const override { return PSWIZB_NEXT; }
+  LRESULT OnNext() override;
+  bool OnCommand(WORD id, WORD code) override;
+
+ private:
+  // A capture error the wizard cannot recover from: tell the user and close without asking.
+  void Terminate(UINT messageId);
+};
+
+// Template 114: the file name and the password; saves the signature file.
+class SavingPage : public WizardPage {
+ public:
+  using WizardPage::WizardPage;
+
+ protected:
+  void OnInit() override;
+  DWORD Buttons() const override;
+  void OnActivate() override;
+  LRESULT OnNext() override;
+  bool OnCommand(WORD id, WORD code) override;
+
+ private:
+  LRESULT Refuse(UINT messageId, int focusId);
+};
+
+// The toolkit sequence that creates the identity and writes the signature file named in the
+// wizard's data; true when the file was saved.
+bool SaveSignatureFile(HWND page, WizardData& data);
+
+// Opens the vendor's web site (string `urlStringId`) in the user's browser.
+bool LaunchBrowser(HWND page, UINT urlStringId);
+
+}  // namespace wizard

@@ -1,0 +1,165 @@
+// The saving page: file name and password, then the signature file itself.
+#include "Defaults.h"
+#include "Messages.h"
+#include "Pages.h"
+#include "Resource.h"
+#include "WizardData.h"
+#include "WorkingWindow.h"
+
+#include <MarlinTk.h>
+#include <marlin/ComPtr.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace wizard {
+namespace {
+
+// The new identity is valid for five years (1826 days) from the moment of saving.
+constexpr long kValiditySeconds = 157766400;
+
+constexpr WORD kPasswordProtected = 0x0800;
+
+// A text box read into a buffer that is wiped when it goes: it may hold a password.
+class SecretText {
+ public:
+  SecretText(HWND page, int id) { GetDlgItemTextA(page, id, text_, kTextSize); }
+  ~SecretText() { SecureZeroMemory(text_, sizeof text_); }
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+
+  const char* Get() const { return text_; }
+
+ private:
+  char text_[kTextSize] = {};
+};
+
+bool FileExists(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+bool ConfirmReplace(HWND page, const char* path) {
+  const std::string text =
+      std::string("The file ") + path + " already exists.\n" + "Do you want to replace it?";
+  return MessageBoxA(page, text.c_str(), LoadText(IDS_CAPTION_WARNING).c_str(),
+                     MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+}  // namespace
+
+void SavingPage::OnInit() {
+  // Only the name part of the proposed path is offered; the folder is always the installation's.
+  const char* path = Data().signatureFilePath;
+  if (path[0]) {
+    const char* slash = std::strrchr(path, '\\');
+    SetDlgItemTextA(Page(), IDC_FILE_NAME, slash ? slash + 1 : "");
+    pageFlags.fileNameChanged = true;
+  }
+  SetFocus(Item(IDC_PASSWORD));
+}
+
+void SavingPage::OnActivate() {
+  WizardPage::OnActivate();
+  // The sheet moves the focus when it shows a page; the password box takes it back afterwards.
+  PostMessageA(Sheet(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_PASSWORD)), TRUE);
+}
+
+DWORD SavingPage::Buttons() const {
+  return pageFlags.fileNameChanged && pageFlags.passwordChanged ? PSWIZB_NEXT : 0;
+}
+
+bool SavingPage::OnCommand(WORD id, WORD code) {
+  if (code != EN_CHANGE) return false;
+  switch (id) {
+    case IDC_PASSWORD:
+      pageFlags.passwordChanged = true;
+      break;
+    case IDC_CONFIRMATION:
+      pageFlags.confirmationChanged = true;
+      break;
+    case IDC_FILE_NAME:
+      pageFlags.fileNameChanged = true;
+      break;
+    default:
+      return false;
+  }
+  // Once all three boxes have changed, Next stays available even if one is emptied again.
+  if (pageFlags.passwordChanged && pageFlags.fileNameChanged && pageFlags.confirmationChanged)
+    PropSheet_SetWizButtons(Sheet(), PSWIZB_NEXT);
+  return true;
+}
+
+LRESULT SavingPage::Refuse(UINT messageId, int focusId) {
+  if (messageId) ShowMessage(Page(), messageId, IDS_CAPTION_WARNING);
+  SetFocus(Item(focusId));
+  return kStay;
+}
+
+LRESULT SavingPage::OnNext() {
+  WizardData& data = Data();
+  char name[kTextSize] = {};
+  GetDlgItemTextA(Page(), IDC_FILE_NAME, name, kTextSize);
+  if (!name[0]) return Refuse(IDS_BAD_FILE_NAME, IDC_FILE_NAME);
+
+  if (char* dot = std::strrchr(name, '.')) *dot = '\0';
+  char installPath[kInstallPathSize];
+  const bool installed = ReadInstallPath(installPath);
+  const std::string folder = std::string(installPath) + "\\Gly";
+  CopyText(data.signatureFilePath, (folder + "\\" + name + ".gly").c_str());
+
+  {
+    const SecretText confirmation(Page(), IDC_CONFIRMATION);
+    GetDlgItemTextA(Page(), IDC_PASSWORD, data.password, kTextSize);
+    if (std::strcmp(data.password, confirmation.Get()) != 0)
+      return Refuse(IDS_PASSWORDS_DIFFER, IDC_PASSWORD);
+  }
+  if (FileExists(data.signatureFilePath) && !ConfirmReplace(Page(), data.signatureFilePath))
+    return Refuse(0, IDC_FILE_NAME);
+
+  // Without an installation folder there is nowhere to save. A first run may find the folder
+  // without its "Gly" subfolder: it is made here rather than refusing to save.
+  if (!installed || (!CreateDirectoryA(folder.c_str(), nullptr) &&
+                     GetLastError() != ERROR_ALREADY_EXISTS) ||
+      !SaveSignatureFile(Page(), data)) {
+    ShowMessage(Page(), IDS_SAVE_FAILED, IDS_CAPTION_WARNING);
+    return kStay;
+  }
+  RememberSignatureFile(data);
+  return IDD_SUCCESS_FINISH;
+}
+
+bool SaveSignatureFile(HWND page, WizardData& data) {
+  WorkingWindow working;
+  working.Open(page, IDS_WORKING, IDS_SAVING);
+  auto file = std::make_unique<VekGLYFile>();
+
+  const VekTime from(static_cast<long>(std::time(nullptr)));
+  const VekTime to(from.GetTime() + kValiditySeconds);
+  SYSTEMTIME notBefore = {}, notAfter = {};
+  from.GetAsSystemTime(&notBefore, 1);
+  to.GetAsSystemTime(&notAfter, 1);
+  if (file->m_pDigId->CreateSelfSigned(data.userName, notBefore, notAfter) != MTK_OK) return false;
+
+  marlin::ComPtr<IVekPersistMem> image;
+  if (data.image) data.image->QueryInterface(IID_IVekPersistMem, image.ReceiveVoid());
+  file->SetImage(image.Get());
+  file->SetUserName(data.userName);
+
+  VekGLYFile::VekGLYFileParams params;
+  params.wFlags = kPasswordProtected;
+  from.GetAsSystemTime(&params.stTime, 0);
+  if (file->SetParams(&params) != MTK_OK) return false;
+  if (file->Save(data.signatureFilePath, data.password, "") != MTK_OK) return false;
+
+  // A point file a handheld delivered is used up by the signature made from it.
+  if (data.deleteDeviceFile) DeleteFileA(data.deviceFilePath);
+  return true;
+}
+
+}  // namespace wizard

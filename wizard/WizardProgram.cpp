@@ -1,0 +1,71 @@
+#include "WizardProgram.h"
+
+#include "Defaults.h"
+#include "Messages.h"
+#include "Resource.h"
+#include "Sheet.h"
+
+#include <MarlinTk.h>
+#include <marlin/ScopedHandle.h>
+
+#include <commctrl.h>
+#include <objbase.h>
+
+namespace wizard {
+namespace {
+
+// COM and the toolkit for the length of one run. Their start results are not examined: a failure
+// shows up in the operation that needs them.
+class RunServices {
+ public:
+  RunServices() {
+    CoInitialize(nullptr);
+    InitMarlinTk();
+  }
+  ~RunServices() {
+    CoUninitialize();
+    UninitMarlinTk();
+  }
+  RunServices(const RunServices&) = delete;
+  RunServices& operator=(const RunServices&) = delete;
+};
+
+}  // namespace
+
+int PendingStartServices::RunViewer(const char*) {
+  ShowMessage(nullptr, IDS_OPEN_FILE_FAILED, IDS_CAPTION_WARNING);
+  return -1;
+}
+
+int WizardProgram::Run(const char* commandLine, StartServices& services) {
+  const RunServices running;
+  const marlin::ScopedHandle instance(CreateMutexA(nullptr, FALSE, kInstanceMutexName));
+  if (!instance.IsValid() || GetLastError() == ERROR_ALREADY_EXISTS) {
+    ShowMessage(nullptr, IDS_ONE_INSTANCE, IDS_CAPTION_INFO);
+    return 0;
+  }
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  const TitleFont titleFont;
+  data_.ZeroTexts();
+  data_.titleFont = titleFont.Get();
+  data_.ReleaseCapture();
+  data_.deleteDeviceFile = 0;
+
+  StartChoice start;
+  if (commandLine && commandLine[0]) start = ProcessCommandLine(commandLine, data_, services);
+  if (start.messageId) ShowMessage(nullptr, start.messageId, IDS_CAPTION_WARNING);
+  if (start.runWizard) {
+    FillDefaultUserName(data_);
+    FillDefaultSignatureFile(data_);
+    RunSheet(data_, start.startPage);
+  }
+
+  data_.titleFont = nullptr;
+  data_.ZeroTexts();
+  data_.ReleaseCapture();
+  return start.runWizard ? 0 : start.exitCode;
+}
+
+}  // namespace wizard

@@ -1,0 +1,33 @@
+// One run of the signature wizard: start-up, the sheet (or the viewer), shutdown.
+#pragma once
+
+#include "CommandLine.h"
+#include "WizardData.h"
+
+namespace wizard {
+
+// Marks that a wizard runs; a second one refuses to start.
+constexpr char kInstanceMutexName[] = "Lumeda Signature Wizard is running";
+
+// The command line's services as far as this wizard offers them: no handheld software, no input
+// files and no viewer yet, each of which ends the start with its message.
+class PendingStartServices : public StartServices {
+ public:
+  bool HandheldApplicationInstalled(Handheld) override { return false; }
+  bool FindDeliveredSignature(Handheld, WizardData&) override { return false; }
+  bool LoadInputFile(const char*, WizardData&) override { return false; }
+  int RunViewer(const char* path) override;
+};
+
+class WizardProgram {
+ public:
+  // Runs the wizard for `commandLine` (the text after the program name) and gives the exit code.
+  int Run(const char* commandLine, StartServices& services);
+
+  const WizardData& Data() const { return data_; }
+
+ private:
+  WizardData data_;
+};
+
+}  // namespace wizard
