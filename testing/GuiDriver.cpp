@@ -10,6 +10,7 @@ namespace marlin_testing {
 namespace {
 
 struct Search {
+  DWORD process;
   const char* caption;
   const char* windowClass;
   HWND found;
@@ -19,7 +20,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
   Search* s = reinterpret_cast<Search*>(param);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+  if (process != s->process || !IsWindowVisible(window)) return TRUE;
   if (WindowText(window) != s->caption) return TRUE;
   if (s->windowClass) {
     char name[64] = {};
@@ -48,9 +49,14 @@ void SendKey(WORD vk, bool up) {
 }  // namespace
 
 HWND WaitForWindow(const char* caption, const char* windowClass, DWORD timeoutMs) {
+  return WaitForWindowOf(GetCurrentProcessId(), caption, windowClass, timeoutMs);
+}
+
+HWND WaitForWindowOf(DWORD processId, const char* caption, const char* windowClass,
+                     DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   do {
-    Search s = {caption, windowClass, nullptr};
+    Search s = {processId, caption, windowClass, nullptr};
     EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&s));
     if (s.found) {
       Pause(100);  // let the dialog finish its initialisation

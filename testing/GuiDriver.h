@@ -16,6 +16,9 @@ namespace marlin_testing {
 // waited for up to `timeoutMs`; null when none appeared.
 HWND WaitForWindow(const char* caption, const char* windowClass = "#32770",
                    DWORD timeoutMs = 10000);
+// The same for a window of process `processId`.
+HWND WaitForWindowOf(DWORD processId, const char* caption, const char* windowClass = "#32770",
+                     DWORD timeoutMs = 10000);
 
 // Waits until the window is destroyed or hidden.
 bool WaitUntilGone(HWND window, DWORD timeoutMs = 10000);

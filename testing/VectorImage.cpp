@@ -24,16 +24,21 @@ IVekPersistMem* NewVectorImage(const std::vector<VekPenPoint>& points) {
   return persist;
 }
 
-std::vector<VekPenPoint> WindowPoints(IVekSigWindow* window) {
+std::vector<VekPenPoint> ImagePoints(IVekVecImage* image) {
   std::vector<VekPenPoint> points;
-  IVekVecImage* image = nullptr;
-  if (FAILED(window->GetImage(IID_IVekVecImage, reinterpret_cast<void**>(&image)))) return points;
   IVekEnumPoints* walk = nullptr;
-  if (SUCCEEDED(image->EnumPoints(&walk))) {
+  if (image && SUCCEEDED(image->EnumPoints(&walk))) {
     VekPenPoint p;
     while (walk->Next(1, &p, nullptr) == S_OK) points.push_back(p);
     walk->Release();
   }
+  return points;
+}
+
+std::vector<VekPenPoint> WindowPoints(IVekSigWindow* window) {
+  IVekVecImage* image = nullptr;
+  if (FAILED(window->GetImage(IID_IVekVecImage, reinterpret_cast<void**>(&image)))) return {};
+  std::vector<VekPenPoint> points = ImagePoints(image);
   image->Release();
   return points;
 }

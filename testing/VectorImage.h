@@ -11,6 +11,9 @@ namespace marlin_testing {
 // signature when none are given; one reference for the caller, null when the class is missing.
 IVekPersistMem* NewVectorImage(const std::vector<VekPenPoint>& points = {});
 
+// The points of a vector image, in order.
+std::vector<VekPenPoint> ImagePoints(IVekVecImage* image);
+
 // The points of a signature window's vector image, in order (GetImage ends a recording).
 std::vector<VekPenPoint> WindowPoints(IVekSigWindow* window);
 
