@@ -6,6 +6,7 @@
 #   ./build.sh test      install, build both trees, then run every test of the 64-bit tree under Wine
 #   ./build.sh bench     install, build, then run the benchmark program under Wine
 #   ./build.sh screenshots  install, build, then refresh the pictures of the system's windows in docs/
+#   ./build.sh demo      install, build, then run the signature wizard under Wine on your display
 #   ./build.sh clean     remove the build trees
 #
 # Works from any folder; the build trees live in build/ next to this script.
@@ -90,11 +91,8 @@ stop_environment() {
   fi
 }
 
-start_environment() {
-  local logs="$X64/test-env"
-  mkdir -p "$logs"
-
-  local display
+start_xvfb() {
+  local logs=$1 display
   display=$(free_display) || { echo "no free X display" >&2; return 1; }
   Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 &
   XVFB_PID=$!
@@ -105,7 +103,13 @@ start_environment() {
     sleep 0.1
   done
   [ -e "/tmp/.X11-unix/X$display" ] || { echo "Xvfb did not start on $DISPLAY" >&2; return 1; }
+}
 
+start_environment() {
+  local logs="$X64/test-env"
+  mkdir -p "$logs"
+
+  start_xvfb "$logs"
   export WINEPREFIX="$X64/wineprefix"
   export WINEARCH=win64
   export WINEDEBUG=-all
@@ -169,7 +173,7 @@ cmd_bench() {
 }
 
 # Scenes of the screenshot program and the pictures they become in docs/.
-SCREENSHOTS=(dialog106 mouse-window)
+SCREENSHOTS=(dialog106 mouse-window wizard-welcome wizard-input wizard-saving)
 
 take_screenshots() {
   local out="$X64/screens" scene
@@ -188,6 +192,41 @@ cmd_screenshots() {
   run_in_environment take_screenshots
 }
 
+# The demo: the signature wizard in a Wine prefix of its own that stays between runs, installed the
+# way the installer does it (settings key with InstallPath, the Gly folder, registered servers).
+run_demo() {
+  local demo="$X64/demo" drive
+  mkdir -p "$demo"
+  export WINEPREFIX="$demo/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+  if [ ! -d "$WINEPREFIX" ]; then
+    log "preparing the demo's Wine prefix $WINEPREFIX"
+    "$WINE" wineboot -i </dev/null >"$demo/wineboot.log" 2>&1
+    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
+  register_servers
+  drive="$WINEPREFIX/drive_c/Lumeda"
+  mkdir -p "$drive/Gly" "$drive/GLYi"
+  "$WINE" reg add 'HKCU\Software\VB and VBA Program Settings\Lumeda\Lumeda Control' \
+    /v InstallPath /d 'C:\Lumeda' /f </dev/null >/dev/null 2>&1
+  log "running the signature wizard on $DISPLAY; signature files go to $drive/Gly"
+  local rc=0
+  "$WINE" "$X64/bin/SigWizard.exe" </dev/null || rc=$?
+  log "the wizard ended with exit code $rc; signature files now:"
+  ls -l "$drive/Gly"
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+}
+
+cmd_demo() {
+  cmd_install
+  configure_and_build "$X64" x86_64-w64-mingw32
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "The demo shows the wizard on your X display, and DISPLAY is not set." >&2
+    echo "Without a display, ./build.sh screenshots shows the wizard's pages in docs/." >&2
+    exit 1
+  fi
+  run_demo
+}
+
 cmd_clean() {
   rm -rf "$BUILD"
 }
@@ -198,9 +237,10 @@ case "${1:-}" in
   test) cmd_test ;;
   bench) cmd_bench ;;
   screenshots) cmd_screenshots ;;
+  demo) cmd_demo ;;
   clean) cmd_clean ;;
   *)
-    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -3,9 +3,14 @@
 // build.sh screenshots turns the files into the PNG pictures under docs/.
 #include "GuiDriver.h"
 #include "MarlinTk.h"
+#include "Resource.h"
+#include "ScopedUserKey.h"
 #include "Screenshot.h"
+#include "TempDir.h"
+#include "WizardDriver.h"
 
 #include <VekComponents.h>
+#include <marlin/SettingsKey.h>
 
 #include <objbase.h>
 
@@ -94,6 +99,59 @@ bool MouseWindowSignature(const std::string& out) {
   return saved;
 }
 
+// The signature wizard as a first-time user meets it, walked up to `stop`: 0 the welcome page,
+// 1 the input page with a signature drawn, 2 the saving page filled in.
+bool WizardPage(int stop, const std::string& out) {
+  ScopedTempDir install;
+  ScopedUserKey settings(marlin::kSettingsKeyPath);
+  ScopedUserKey office("Software\\Microsoft\\MS Setup (ACME)\\User Info");
+  settings.Set("InstallPath", install.Path());
+  office.Set("DefName", "Jane Doe");
+  ChildProcess wizard("SigWizard.exe", "");
+  HWND window = wizard.WaitForWindow("Lumeda Signature Wizard");
+  if (!window) return false;
+  const WizardSheet sheet(window);
+  bool ready = sheet.WaitForPage(IDC_TITLE) != nullptr;
+  if (ready && stop >= 1) {
+    sheet.Press(WizardSheet::kNext);
+    HWND devices = sheet.WaitForPage(IDC_DEVICE_LIST);
+    ready = devices != nullptr;
+    if (ready) {
+      Click(GetDlgItem(devices, IDC_DEVICE_LIST));
+      PressKey(VK_END);
+      sheet.Press(WizardSheet::kNext);
+      ready = sheet.WaitForPage(IDC_CAPTURE_FRAME) != nullptr;
+    }
+    if (ready) {
+      // A looping first name and an underline.
+      std::vector<POINT> name, line;
+      for (int i = 0; i <= 60; ++i) {
+        const double t = i / 60.0;
+        name.push_back({static_cast<LONG>(30 + 250 * t + 18 * std::sin(t * 25)),
+                        static_cast<LONG>(70 - 35 * std::sin(t * 9) * (1 - t * 0.4) +
+                                          10 * std::cos(t * 25))});
+      }
+      for (int i = 0; i <= 10; ++i) line.push_back({50 + i * 22, 115 + (i % 3)});
+      sheet.DrawStroke(name);
+      sheet.DrawStroke(line);
+    }
+  }
+  if (ready && stop >= 2) {
+    sheet.Press(WizardSheet::kNext);
+    ready = sheet.WaitForPage(IDC_FILE_NAME) != nullptr;
+    if (ready) {
+      sheet.TypeInto(IDC_PASSWORD, "password");
+      sheet.TypeInto(IDC_CONFIRMATION, "password");
+    }
+  }
+  PumpMessages(300);
+  return ready && SaveWindowBitmap(window, out);
+}
+
+bool WizardWelcome(const std::string& out) { return WizardPage(0, out); }
+bool WizardInput(const std::string& out) { return WizardPage(1, out); }
+bool WizardSaving(const std::string& out) { return WizardPage(2, out); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +165,10 @@ int main(int argc, char** argv) {
     bool (*show)(const std::string& out);
   };
   const Scene scenes[] = {{"dialog106", SignatureFileDialog},
-                          {"mouse-window", MouseWindowSignature}};
+                          {"mouse-window", MouseWindowSignature},
+                          {"wizard-welcome", WizardWelcome},
+                          {"wizard-input", WizardInput},
+                          {"wizard-saving", WizardSaving}};
   for (const Scene& s : scenes)
     if (scene == s.name) return s.show(argv[2]) ? 0 : 1;
   std::fprintf(stderr, "unknown scene %s\n", argv[1]);
