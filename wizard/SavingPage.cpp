@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <string>
 
 namespace wizard {
@@ -137,25 +136,25 @@ LRESULT SavingPage::OnNext() {
 bool SaveSignatureFile(HWND page, WizardData& data) {
   WorkingWindow working;
   working.Open(page, IDS_WORKING, IDS_SAVING);
-  auto file = std::make_unique<VekGLYFile>();
+  VekGLYFile file;
 
   const VekTime from(static_cast<long>(std::time(nullptr)));
   const VekTime to(from.GetTime() + kValiditySeconds);
   SYSTEMTIME notBefore = {}, notAfter = {};
   from.GetAsSystemTime(&notBefore, 1);
   to.GetAsSystemTime(&notAfter, 1);
-  if (file->m_pDigId->CreateSelfSigned(data.userName, notBefore, notAfter) != MTK_OK) return false;
+  if (file.m_pDigId->CreateSelfSigned(data.userName, notBefore, notAfter) != MTK_OK) return false;
 
   marlin::ComPtr<IVekPersistMem> image;
   if (data.image) data.image->QueryInterface(IID_IVekPersistMem, image.ReceiveVoid());
-  file->SetImage(image.Get());
-  file->SetUserName(data.userName);
+  file.SetImage(image.Get());
+  file.SetUserName(data.userName);
 
   VekGLYFile::VekGLYFileParams params;
   params.wFlags = kPasswordProtected;
   from.GetAsSystemTime(&params.stTime, 0);
-  if (file->SetParams(&params) != MTK_OK) return false;
-  if (file->Save(data.signatureFilePath, data.password, "") != MTK_OK) return false;
+  if (file.SetParams(&params) != MTK_OK) return false;
+  if (file.Save(data.signatureFilePath, data.password, "") != MTK_OK) return false;
 
   // A point file a handheld delivered is used up by the signature made from it.
   if (data.deleteDeviceFile) DeleteFileA(data.deviceFilePath);
