@@ -41,10 +41,9 @@ StartChoice StartAt(int page) {
 }
 
 StartChoice FromInputFile(const std::string& path, WizardData& data, StartServices& services) {
-  const bool known = path.find(".pps") != std::string::npos ||
-                     path.find(".glyi") != std::string::npos;
-  if (!known || !services.LoadInputFile(path.c_str(), data))
-    return Exit(-1, IDS_OPEN_FILE_FAILED);
+  const bool known =
+      path.find(".pps") != std::string::npos || path.find(".glyi") != std::string::npos;
+  if (!known || !services.LoadInputFile(path.c_str(), data)) return Exit(-1, IDS_OPEN_FILE_FAILED);
   CopyText(data.signatureFilePath, SignatureFileFor(path).c_str());
   return StartAt(kSignatureInputPage);
 }
@@ -52,8 +51,7 @@ StartChoice FromInputFile(const std::string& path, WizardData& data, StartServic
 StartChoice FromHandheld(Handheld device, WizardData& data, StartServices& services) {
   if (!services.HandheldApplicationInstalled(device))
     return StartAt(device == Handheld::kPalm ? kPalmInstallPage : kWinCEInstallPage);
-  if (!services.FindDeliveredSignature(device, data))
-    return Exit(-1, IDS_NO_DELIVERED_SIGNATURE);
+  if (!services.FindDeliveredSignature(device, data)) return Exit(-1, IDS_NO_DELIVERED_SIGNATURE);
   return FromInputFile(data.deviceFilePath, data, services);
 }
 

@@ -41,10 +41,10 @@ enum StartPage {
 };
 
 struct StartChoice {
-  bool runWizard = true;       // false: the program ends with exitCode
+  bool runWizard = true;  // false: the program ends with exitCode
   int exitCode = 0;
   int startPage = kWelcomePage;
-  unsigned messageId = 0;      // a warning to show before ending, 0 for none
+  unsigned messageId = 0;  // a warning to show before ending, 0 for none
 };
 
 // Command lines are parsed from a buffer of this size; longer ones are cut.

@@ -32,8 +32,7 @@ void FillDefaultSignatureFile(WizardData& data) {
       key.ReadText("DefaultGLYFile", data.signatureFilePath, kTextSize);
   }
   if (data.signatureFilePath[0]) return;
-  const std::string path =
-      std::string(data.signatureFolder) + "\\" + data.userName + ".gly";
+  const std::string path = std::string(data.signatureFolder) + "\\" + data.userName + ".gly";
   CopyText(data.signatureFilePath, path.c_str());
 }
 
@@ -46,8 +45,7 @@ bool ReadInstallPath(char (&path)[kInstallPathSize]) {
 
 void RememberSignatureFile(const WizardData& data) {
   marlin::RegKey key;
-  if (key.Open(HKEY_CURRENT_USER, marlin::kSettingsKeyPath, KEY_SET_VALUE) != ERROR_SUCCESS)
-    return;
+  if (key.Open(HKEY_CURRENT_USER, marlin::kSettingsKeyPath, KEY_SET_VALUE) != ERROR_SUCCESS) return;
   key.WriteText("GLYPath", data.signatureFolder);
   key.WriteText("DefaultGLYFile", data.signatureFilePath);
 }

@@ -19,8 +19,8 @@ int ShowMessage(HWND owner, UINT textId, UINT captionId) {
 }
 
 int ConfirmQuit(HWND owner) {
-  return MessageBoxA(owner, LoadText(IDS_CONFIRM_QUIT).c_str(),
-                     LoadText(IDS_CAPTION_INFO).c_str(), MB_YESNO | MB_ICONQUESTION);
+  return MessageBoxA(owner, LoadText(IDS_CONFIRM_QUIT).c_str(), LoadText(IDS_CAPTION_INFO).c_str(),
+                     MB_YESNO | MB_ICONQUESTION);
 }
 
 }  // namespace wizard

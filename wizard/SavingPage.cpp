@@ -123,8 +123,8 @@ LRESULT SavingPage::OnNext() {
 
   // Without an installation folder there is nowhere to save. A first run may find the folder
   // without its "Gly" subfolder: it is made here rather than refusing to save.
-  if (!installed || (!CreateDirectoryA(folder.c_str(), nullptr) &&
-                     GetLastError() != ERROR_ALREADY_EXISTS) ||
+  if (!installed ||
+      (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) ||
       !SaveSignatureFile(Page(), data)) {
     ShowMessage(Page(), IDS_SAVE_FAILED, IDS_CAPTION_WARNING);
     return kStay;

@@ -18,7 +18,7 @@ class FakeServices : public wizard::StartServices {
  public:
   bool palmInstalled = false;
   bool winCEInstalled = false;
-  std::string delivered;        // the point file a handheld left, empty for none
+  std::string delivered;  // the point file a handheld left, empty for none
   bool loadSucceeds = true;
   int viewerResult = 0;
   std::vector<std::string> calls;
@@ -81,8 +81,13 @@ TEST(CommandLine, SwitchesWithoutHandheldSoftware) {
       {"-d \"PalmPilot\"", true, 0, wizard::kPalmInstallPage, 0, {"installed?Palm"}, ""},
       {"/D \"WinCE\"", true, 0, wizard::kWinCEInstallPage, 0, {"installed?WinCE"}, ""},
       // Parsing goes on after a device switch; the last one decides the start page.
-      {"-d \"WinCE\"-d \"PalmPilot\"", true, 0, wizard::kPalmInstallPage, 0,
-       {"installed?WinCE", "installed?Palm"}, ""},
+      {"-d \"WinCE\"-d \"PalmPilot\"",
+       true,
+       0,
+       wizard::kPalmInstallPage,
+       0,
+       {"installed?WinCE", "installed?Palm"},
+       ""},
       {"-d \"WinCE\"-x", false, -1, 0, 0, {"installed?WinCE"}, ""},
   };
   for (const Case& c : cases) {
@@ -93,10 +98,20 @@ TEST(CommandLine, SwitchesWithoutHandheldSoftware) {
 
 TEST(CommandLine, DeliveredHandheldSignatures) {
   const Case cases[] = {
-      {"-d \"PalmPilot\"", false, -1, 0, IDS_NO_DELIVERED_SIGNATURE,
-       {"installed?Palm", "find"}, ""},
-      {"-d \"WinCE\"", true, 0, wizard::kSignatureInputPage, 0,
-       {"installed?WinCE", "find", "load:C:\\L\\GLYi\\s1.pps"}, "C:\\L\\GLYi\\s1.gly"},
+      {"-d \"PalmPilot\"",
+       false,
+       -1,
+       0,
+       IDS_NO_DELIVERED_SIGNATURE,
+       {"installed?Palm", "find"},
+       ""},
+      {"-d \"WinCE\"",
+       true,
+       0,
+       wizard::kSignatureInputPage,
+       0,
+       {"installed?WinCE", "find", "load:C:\\L\\GLYi\\s1.pps"},
+       "C:\\L\\GLYi\\s1.gly"},
   };
   FakeServices none;
   none.palmInstalled = true;
@@ -109,8 +124,13 @@ TEST(CommandLine, DeliveredHandheldSignatures) {
 
   found.calls.clear();
   found.loadSucceeds = false;
-  Check({"-d \"WinCE\"", false, -1, 0, IDS_OPEN_FILE_FAILED,
-         {"installed?WinCE", "find", "load:C:\\L\\GLYi\\s1.pps"}, ""},
+  Check({"-d \"WinCE\"",
+         false,
+         -1,
+         0,
+         IDS_OPEN_FILE_FAILED,
+         {"installed?WinCE", "find", "load:C:\\L\\GLYi\\s1.pps"},
+         ""},
         found);
 }
 
@@ -121,10 +141,20 @@ TEST(CommandLine, FileNames) {
       {"\"C:\\My Sigs\\jane.gly\"", false, 7, 0, 0, {"view:\"C:\\My Sigs\\jane.gly\""}, ""},
       // The tests are case-sensitive: an upper-case extension is no known file at all.
       {"JANE.GLY", false, -1, 0, IDS_OPEN_FILE_FAILED, {}, ""},
-      {"C:\\in\\sig.pps", true, 0, wizard::kSignatureInputPage, 0, {"load:C:\\in\\sig.pps"},
+      {"C:\\in\\sig.pps",
+       true,
+       0,
+       wizard::kSignatureInputPage,
+       0,
+       {"load:C:\\in\\sig.pps"},
        "C:\\in\\sig.gly"},
-      {"C:\\in\\my.sig.glyi", true, 0, wizard::kSignatureInputPage, 0,
-       {"load:C:\\in\\my.sig.glyi"}, "C:\\in\\my.sig.gly"},
+      {"C:\\in\\my.sig.glyi",
+       true,
+       0,
+       wizard::kSignatureInputPage,
+       0,
+       {"load:C:\\in\\my.sig.glyi"},
+       "C:\\in\\my.sig.gly"},
       {"notes.txt", false, -1, 0, IDS_OPEN_FILE_FAILED, {}, ""},
       // A '-' ends the name: only "C:\in\my" is tried.
       {"C:\\in\\my-sig.pps", false, -1, 0, IDS_OPEN_FILE_FAILED, {}, ""},

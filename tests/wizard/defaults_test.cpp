@@ -120,8 +120,7 @@ TEST(RegKeyText, BoundsAndTypes) {
   RegCloseKey(raw);
 
   marlin::RegKey key;
-  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, "Software\\MarlinTests\\Values", KEY_READ),
-            ERROR_SUCCESS);
+  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, "Software\\MarlinTests\\Values", KEY_READ), ERROR_SUCCESS);
   char buffer[10];
   EXPECT_TRUE(key.ReadText("fits", buffer, sizeof buffer));
   EXPECT_EQ(std::string(buffer), std::string(9, 'a'));

@@ -81,7 +81,9 @@ ULONGLONG NowSeconds() {
   return Seconds(now);
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Answers the message box the wizard shows next: returns its text and presses `button`.
 std::string Answer(const ChildProcess& wizard, const char* caption, int button = IDOK) {
@@ -264,8 +266,8 @@ TEST_F(WizardWalk, SavingPageRefusesWhatCannotBeSaved) {
   ASSERT_TRUE(marlin_testing::WriteFileBytes(SignatureFile("jane.gly"), old));
   FillSavingPage(sheet, "jane.gly", "same", "same");
   sheet.Press(WizardSheet::kNext);
-  EXPECT_EQ(Answer(wizard, kWarning, IDNO),
-            "The file " + SignatureFile("jane.gly") + " already exists.\nDo you want to replace it?");
+  EXPECT_EQ(Answer(wizard, kWarning, IDNO), "The file " + SignatureFile("jane.gly") +
+                                                " already exists.\nDo you want to replace it?");
   EXPECT_EQ(marlin_testing::ReadFileBytes(SignatureFile("jane.gly")), old);
   EXPECT_EQ(settings_.Get("DefaultGLYFile"), "<missing>");
   ASSERT_NE(sheet.WaitForPage(IDC_FILE_NAME), nullptr);
