@@ -1,0 +1,151 @@
+// Automation client helpers: owned VARIANTs and calls to IDispatch members by name.
+#pragma once
+
+#include <marlin/ComPtr.h>
+
+#include <oaidl.h>
+#include <oleauto.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace marlin {
+
+// A VARIANT cleared when it goes.
+class Variant {
+ public:
+  Variant() { VariantInit(&v_); }
+  explicit Variant(long value) : Variant() {
+    V_VT(&v_) = VT_I4;
+    V_I4(&v_) = value;
+  }
+  explicit Variant(int value) : Variant(static_cast<long>(value)) {}
+  explicit Variant(bool value) : Variant() {
+    V_VT(&v_) = VT_BOOL;
+    V_BOOL(&v_) = value ? VARIANT_TRUE : VARIANT_FALSE;
+  }
+  explicit Variant(float value) : Variant() {
+    V_VT(&v_) = VT_R4;
+    V_R4(&v_) = value;
+  }
+  explicit Variant(const wchar_t* text) : Variant() {
+    V_VT(&v_) = VT_BSTR;
+    V_BSTR(&v_) = SysAllocString(text);
+  }
+  explicit Variant(const std::wstring& text) : Variant() {
+    V_VT(&v_) = VT_BSTR;
+    V_BSTR(&v_) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  }
+  // An argument left out: the callee takes its default.
+  static Variant Missing() {
+    Variant v;
+    V_VT(&v.v_) = VT_ERROR;
+    V_ERROR(&v.v_) = DISP_E_PARAMNOTFOUND;
+    return v;
+  }
+  Variant(const Variant& other) : Variant() { VariantCopy(&v_, const_cast<VARIANT*>(&other.v_)); }
+  Variant(Variant&& other) noexcept : Variant() { std::swap(v_, other.v_); }
+  Variant& operator=(Variant other) noexcept {
+    std::swap(v_, other.v_);
+    return *this;
+  }
+  ~Variant() { VariantClear(&v_); }
+
+  VARIANT* Get() { return &v_; }
+  const VARIANT* Get() const { return &v_; }
+  VARTYPE Type() const { return V_VT(&v_); }
+
+  // Conversions; a value that does not convert gives the fallback.
+  long AsLong(long fallback = 0) const {
+    return Convert(VT_I4, fallback, [](VARIANT& c) { return V_I4(&c); });
+  }
+  float AsFloat(float fallback = 0) const {
+    return Convert(VT_R4, fallback, [](VARIANT& c) { return V_R4(&c); });
+  }
+  bool AsBool(bool fallback = false) const {
+    return Convert(VT_BOOL, fallback, [](VARIANT& c) { return V_BOOL(&c) != VARIANT_FALSE; });
+  }
+  std::wstring AsText() const {
+    return Convert(VT_BSTR, std::wstring(), [](VARIANT& c) {
+      return std::wstring(V_BSTR(&c) ? V_BSTR(&c) : L"", SysStringLen(V_BSTR(&c)));
+    });
+  }
+  // The object a VT_DISPATCH value holds, with a reference of its own.
+  ComPtr<IDispatch> AsObject() const {
+    if (V_VT(&v_) != VT_DISPATCH) return {};
+    return ComPtr<IDispatch>::Share(V_DISPATCH(&v_));
+  }
+
+ private:
+  template <typename T, typename Read>
+  T Convert(VARTYPE type, T fallback, Read read) const {
+    VARIANT copy;
+    VariantInit(&copy);
+    if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(&v_), 0, type))) return fallback;
+    T value = read(copy);
+    VariantClear(&copy);
+    return value;
+  }
+
+  VARIANT v_;
+};
+
+// The outcome of a call: its HRESULT, its result, and the callee's description of a failure.
+struct CallResult {
+  HRESULT hr = E_FAIL;
+  Variant value;
+  std::wstring error;
+  bool Ok() const { return SUCCEEDED(hr); }
+};
+
+// Calls member `name` of `object` with `flags` (DISPATCH_METHOD, DISPATCH_PROPERTYGET, ...) and
+// the arguments in their natural order.
+inline CallResult CallByName(IDispatch* object, const wchar_t* name, WORD flags,
+                             std::vector<Variant> arguments = {}) {
+  CallResult result;
+  if (!object) {
+    result.hr = E_POINTER;
+    return result;
+  }
+  DISPID id = 0;
+  LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
+  result.hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(result.hr)) return result;
+  // IDispatch takes its arguments last first.
+  std::vector<VARIANT> reversed;
+  for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) reversed.push_back(*it->Get());
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params = {reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+    params.rgdispidNamedArgs = &named;
+    params.cNamedArgs = 1;
+  }
+  EXCEPINFO exception = {};
+  UINT argumentError = 0;
+  result.hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.value.Get(),
+                             &exception, &argumentError);
+  if (result.hr == DISP_E_EXCEPTION) {
+    if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+    if (exception.bstrDescription) result.error = exception.bstrDescription;
+    if (FAILED(exception.scode)) result.hr = exception.scode;
+  }
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  return result;
+}
+
+inline CallResult Get(IDispatch* object, const wchar_t* name, std::vector<Variant> arguments = {}) {
+  return CallByName(object, name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(arguments));
+}
+inline CallResult Put(IDispatch* object, const wchar_t* name, Variant value) {
+  return CallByName(object, name, DISPATCH_PROPERTYPUT, {std::move(value)});
+}
+inline CallResult Call(IDispatch* object, const wchar_t* name,
+                       std::vector<Variant> arguments = {}) {
+  return CallByName(object, name, DISPATCH_METHOD, std::move(arguments));
+}
+
+}  // namespace marlin
