@@ -137,11 +137,17 @@ start_environment() {
 
 # COM servers that tests create by ProgID or CLSID, registered into each fresh prefix.
 COM_SERVERS=(marlincom.dll)
+# Local servers register themselves.
+LOCAL_SERVERS=(wordhost.exe)
 
 register_servers() {
   local bin="$X64/bin" dll
   for dll in "${COM_SERVERS[@]}"; do
     "$WINE" regsvr32 /s "$bin/$dll" </dev/null >/dev/null 2>&1 || { echo "registering $dll failed" >&2; return 1; }
+  done
+  local exe
+  for exe in "${LOCAL_SERVERS[@]}"; do
+    "$WINE" "$bin/$exe" /RegServer </dev/null >/dev/null 2>&1 || { echo "registering $exe failed" >&2; return 1; }
   done
 }
 

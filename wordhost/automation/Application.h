@@ -1,0 +1,47 @@
+// The Application object: the documents, the active one, and the host-wide switches.
+#pragma once
+
+#include "Dispatch.h"
+
+#include <marlin/ComPtr.h>
+
+#include <functional>
+#include <vector>
+
+namespace wordhost {
+
+class DocumentObject;
+
+class ApplicationObject final : public DispatchObject<IWordApplication> {
+ public:
+  // `quit` ends the host; it is called once, by Quit.
+  explicit ApplicationObject(std::function<void()> quit);
+
+  // IWordApplication
+  HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override;
+  HRESULT STDMETHODCALLTYPE get_Documents(IWordDocuments** documents) override;
+  HRESULT STDMETHODCALLTYPE get_ActiveDocument(IWordDocument** document) override;
+  HRESULT STDMETHODCALLTYPE get_ScreenUpdating(VARIANT_BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_ScreenUpdating(VARIANT_BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_Visible(VARIANT_BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_Visible(VARIANT_BOOL value) override;
+  HRESULT STDMETHODCALLTYPE Quit(VARIANT* saveChanges, VARIANT* originalFormat,
+                                 VARIANT* routeDocument) override;
+
+  // The documents, in the order they were opened; the last one is active.
+  std::vector<marlin::ComPtr<DocumentObject>>& Documents() { return documents_; }
+  DocumentObject* AddDocument();
+  void CloseDocument(DocumentObject* document);
+
+  bool ScreenUpdating() const { return screenUpdating_; }
+  bool Visible() const { return visible_; }
+
+ private:
+  std::function<void()> quit_;
+  std::vector<marlin::ComPtr<DocumentObject>> documents_;
+  bool screenUpdating_ = true;
+  bool visible_ = false;
+  int documentsMade_ = 0;  // names new documents "Document1", "Document2", ...
+};
+
+}  // namespace wordhost

@@ -1,0 +1,108 @@
+// The shape every automation object of the host has: a reference count, IDispatch answered from
+// the host's type library (so names match without regard to case and optional arguments may be
+// left out), and error information that reaches a late-bound caller as an exception.
+#pragma once
+
+#include "WordHost_h.h"
+
+#include <oaidl.h>
+
+#include <string>
+
+namespace wordhost {
+
+// The type information of one of the library's interfaces; loaded from the running program once.
+ITypeInfo* TypeInfoOf(REFIID iid);
+
+// Objects alive in the host. The host ends once none is left and nobody holds it open.
+void ObjectCreated();
+void ObjectDestroyed();
+LONG LiveObjects();
+
+// Records the failure's description for the caller and returns `hr`.
+HRESULT Fail(REFIID iid, HRESULT hr, const std::wstring& description);
+
+template <typename Interface>
+class DispatchObject : public Interface, public ISupportErrorInfo {
+ public:
+  DispatchObject() { ObjectCreated(); }
+  DispatchObject(const DispatchObject&) = delete;
+  DispatchObject& operator=(const DispatchObject&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(Interface)) {
+      *out = static_cast<Interface*>(this);
+    } else if (iid == IID_ISupportErrorInfo) {
+      *out = static_cast<ISupportErrorInfo*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG refs = InterlockedDecrement(&refs_);
+    if (refs == 0) delete this;
+    return refs;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    ITypeInfo* type = TypeInfoOf(__uuidof(Interface));
+    if (!type) return E_UNEXPECTED;
+    type->AddRef();
+    *info = type;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
+                                          DISPID* ids) override {
+    ITypeInfo* type = TypeInfoOf(__uuidof(Interface));
+    return type ? DispGetIDsOfNames(type, names, count, ids) : E_UNEXPECTED;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO* exception,
+                                   UINT* argumentError) override {
+    ITypeInfo* type = TypeInfoOf(__uuidof(Interface));
+    if (!type) return E_UNEXPECTED;
+    SetErrorInfo(0, nullptr);
+    return type->Invoke(static_cast<Interface*>(this), id, flags, params, result, exception,
+                        argumentError);
+  }
+
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
+    return iid == __uuidof(Interface) ? S_OK : S_FALSE;
+  }
+
+ protected:
+  virtual ~DispatchObject() { ObjectDestroyed(); }
+
+  HRESULT Fail(HRESULT hr, const std::wstring& description) const {
+    return wordhost::Fail(__uuidof(Interface), hr, description);
+  }
+
+ private:
+  LONG refs_ = 1;
+};
+
+// Hands out a new object's interface: the creation reference goes to the caller.
+template <typename Interface, typename Object>
+HRESULT HandOut(Object* object, Interface** out) {
+  if (!out) {
+    object->Release();
+    return E_POINTER;
+  }
+  *out = object;
+  return S_OK;
+}
+
+}  // namespace wordhost

@@ -1,0 +1,84 @@
+// The Document object and the objects that work on its text: Range, Font, Find, Paragraphs,
+// Paragraph and TextRetrievalMode.
+#pragma once
+
+#include "Dispatch.h"
+
+#include <Anchor.h>
+#include <CharFormat.h>
+#include <Document.h>
+
+#include <marlin/ComPtr.h>
+
+#include <memory>
+#include <string>
+
+namespace wordhost {
+
+class ApplicationObject;
+
+class DocumentObject final : public DispatchObject<IWordDocument> {
+ public:
+  DocumentObject(ApplicationObject* application, std::wstring name);
+
+  // IWordDocument
+  HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override;
+  HRESULT STDMETHODCALLTYPE get_FullName(BSTR* name) override;
+  HRESULT STDMETHODCALLTYPE get_Content(IWordRange** range) override;
+  HRESULT STDMETHODCALLTYPE Range(VARIANT* start, VARIANT* end, IWordRange** range) override;
+  HRESULT STDMETHODCALLTYPE get_Paragraphs(IWordParagraphs** paragraphs) override;
+  HRESULT STDMETHODCALLTYPE get_Saved(VARIANT_BOOL* saved) override;
+  HRESULT STDMETHODCALLTYPE put_Saved(VARIANT_BOOL saved) override;
+  HRESULT STDMETHODCALLTYPE Close(VARIANT* saveChanges, VARIANT* originalFormat,
+                                  VARIANT* routeDocument) override;
+
+  const std::wstring& Name() const { return name_; }
+  // Null once the document is closed: objects that still refer to it then fail.
+  Document* Model() { return model_.get(); }
+  // Ends the document: its model goes, and with it every range's story.
+  void Detach();
+
+ private:
+  ApplicationObject* application_;  // not counted: the application holds its documents
+  std::wstring name_;
+  std::unique_ptr<Document> model_;
+};
+
+// A range of a story; its positions follow edits.
+class RangeObject final : public DispatchObject<IWordRange> {
+ public:
+  RangeObject(DocumentObject* document, Story& story, Span span);
+
+  // IWordRange
+  HRESULT STDMETHODCALLTYPE get_Text(BSTR* value) override;
+  HRESULT STDMETHODCALLTYPE put_Text(BSTR value) override;
+  HRESULT STDMETHODCALLTYPE get_Start(long* value) override;
+  HRESULT STDMETHODCALLTYPE put_Start(long value) override;
+  HRESULT STDMETHODCALLTYPE get_End(long* value) override;
+  HRESULT STDMETHODCALLTYPE put_End(long value) override;
+  HRESULT STDMETHODCALLTYPE get_Font(IWordFont** font) override;
+  HRESULT STDMETHODCALLTYPE get_Find(IWordFind** find) override;
+  HRESULT STDMETHODCALLTYPE get_Paragraphs(IWordParagraphs** paragraphs) override;
+  HRESULT STDMETHODCALLTYPE get_TextRetrievalMode(IWordTextRetrievalMode** mode) override;
+  HRESULT STDMETHODCALLTYPE Collapse(VARIANT* direction) override;
+  HRESULT STDMETHODCALLTYPE InsertBefore(BSTR text) override;
+  HRESULT STDMETHODCALLTYPE InsertAfter(BSTR text) override;
+  HRESULT STDMETHODCALLTYPE Delete(VARIANT* unit, VARIANT* count, long* deleted) override;
+  HRESULT STDMETHODCALLTYPE SetRange(long start, long end) override;
+
+  // Null when the document or story is gone (an error has then been recorded).
+  Story* LiveStory();
+  Anchor& Position() { return anchor_; }
+  DocumentObject* Owner() const { return document_.Get(); }
+
+  bool includeFieldCodes = false;
+  bool includeHiddenText = false;
+
+ private:
+  HRESULT Gone();
+
+  marlin::ComPtr<DocumentObject> document_;
+  Anchor anchor_;
+};
+
+}  // namespace wordhost

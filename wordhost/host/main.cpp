@@ -1,0 +1,86 @@
+// wordhost.exe: the Word stand-in the tests and the demo drive through automation.
+//
+//   wordhost /RegServer      registers the Application class under "Word.Application"
+//   wordhost /UnregServer    removes it again
+//   wordhost -Embedding      started by COM for a client
+//   wordhost [document]      started by hand
+#include "Application.h"
+#include "Registration.h"
+
+#include <marlin/ComPtr.h>
+
+#include <objbase.h>
+#include <oleauto.h>
+
+#include <cstring>
+
+namespace {
+
+// Hands out the one Application object of the host.
+class ApplicationFactory final : public IClassFactory {
+ public:
+  explicit ApplicationFactory(IUnknown* application) : application_(application) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid != IID_IUnknown && iid != IID_IClassFactory) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  // The factory lives on the host's stack for as long as it is registered.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return application_->QueryInterface(iid, out);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  IUnknown* application_;
+};
+
+bool HasSwitch(const char* line, const char* name) {
+  for (const char* p = line; (p = std::strpbrk(p, "-/")); ++p) {
+    if (_strnicmp(p + 1, name, std::strlen(name)) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+  if (OleInitialize(nullptr) != S_OK) return 1;
+  int result = 0;
+  if (HasSwitch(commandLine, "RegServer")) {
+    result = SUCCEEDED(wordhost::RegisterServer()) ? 0 : 1;
+  } else if (HasSwitch(commandLine, "UnregServer")) {
+    result = SUCCEEDED(wordhost::UnregisterServer()) ? 0 : 1;
+  } else {
+    const DWORD thread = GetCurrentThreadId();
+    marlin::ComPtr<wordhost::ApplicationObject> application(
+        new wordhost::ApplicationObject([thread] { PostThreadMessageA(thread, WM_QUIT, 0, 0); }));
+    ApplicationFactory factory(static_cast<IWordApplication*>(application.Get()));
+    DWORD classCookie = 0, activeCookie = 0;
+    CoRegisterClassObject(CLSID_Application, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                          &classCookie);
+    RegisterActiveObject(static_cast<IWordApplication*>(application.Get()), CLSID_Application,
+                         ACTIVEOBJECT_WEAK, &activeCookie);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    RevokeActiveObject(activeCookie, nullptr);
+    CoRevokeClassObject(classCookie);
+    CoDisconnectObject(static_cast<IWordApplication*>(application.Get()), 0);
+  }
+  OleUninitialize();
+  return result;
+}

@@ -1,0 +1,48 @@
+// A document: the main story with the inline shapes, bookmarks and hyperlinks in it, the floating
+// shapes, the page setup, and whether anything changed since the flag was last cleared.
+#pragma once
+
+#include "Bookmarks.h"
+#include "FloatingShapes.h"
+#include "Hyperlinks.h"
+#include "InlineShapes.h"
+#include "PageSetup.h"
+#include "Story.h"
+
+namespace wordhost {
+
+class Document {
+ public:
+  Document();
+  // The collections' callbacks point at this document.
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  Story& mainStory() { return mainStory_; }
+  const Story& mainStory() const { return mainStory_; }
+  InlineShapes& inlineShapes() { return inlineShapes_; }
+  Bookmarks& bookmarks() { return bookmarks_; }
+  Hyperlinks& hyperlinks() { return hyperlinks_; }
+  FloatingShapes& floatingShapes() { return floatingShapes_; }
+
+  const PageSetup& pageSetup() const { return pageSetup_; }
+  void SetPageSetup(const PageSetup& pageSetup);
+
+  // Set by every edit of text, formatting, shapes, bookmarks, hyperlinks or page setup; changes
+  // the automation layer makes to a shape's box it reports with SetModified(true).
+  bool modified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+
+ private:
+  void OnMainStoryEdit(const StoryEdit& edit);
+
+  bool modified_ = false;
+  Story mainStory_;  // before the collections that anchor in it
+  InlineShapes inlineShapes_;
+  Bookmarks bookmarks_;
+  Hyperlinks hyperlinks_;
+  FloatingShapes floatingShapes_;
+  PageSetup pageSetup_;
+};
+
+}  // namespace wordhost

@@ -1,0 +1,153 @@
+#include "Story.h"
+
+#include <algorithm>
+#include <map>
+
+#include "FieldWalker.h"
+#include "StoryChars.h"
+
+namespace wordhost {
+
+Story::Story() : text_(1, kParagraphMark) {
+  attributes_.push_back(
+      {formats_.Intern(CharFormat()), paragraphFormats_.Intern(ParagraphFormat())});
+}
+
+std::wstring Story::Text(size_t start, size_t end, bool includeFieldCodes,
+                         bool includeHiddenText) const {
+  end = std::min(end, Length());
+  std::wstring text;
+  FieldWalker fields;
+  // Whether a character is inside a field code depends on every field opened before it.
+  for (size_t i = includeFieldCodes ? start : 0; i < end; ++i) {
+    bool shown = includeFieldCodes || fields.ShowsWithoutCodes(text_[i]);
+    if (i < start || !shown) continue;
+    if (!includeHiddenText && FormatAt(i).hidden) continue;
+    text += text_[i];
+  }
+  return text;
+}
+
+Span Story::Insert(size_t position, const std::wstring& text) {
+  return Insert(position, text, InsertionFormat(position));
+}
+
+Span Story::Insert(size_t position, const std::wstring& text, const CharFormat& format) {
+  position = std::min(position, LastPosition());
+  if (text.empty()) return {position, position};
+  Attributes inserted{formats_.Intern(format), attributes_[MarkOf(position)].paragraph};
+  text_.insert(position, text);
+  attributes_.insert(attributes_.begin() + position, text.size(), inserted);
+  anchors_.OnInsert(position, text.size());
+  Notify({StoryEdit::Kind::kText, position, 0, text.size()});
+  return {position, position + text.size()};
+}
+
+size_t Story::Delete(size_t start, size_t end) {
+  end = std::min(end, LastPosition());
+  if (start >= end) return 0;
+  size_t count = end - start;
+  text_.erase(start, count);
+  attributes_.erase(attributes_.begin() + start, attributes_.begin() + end);
+  anchors_.OnDelete(start, count);
+  Notify({StoryEdit::Kind::kText, start, count, 0});
+  return count;
+}
+
+Span Story::Replace(size_t start, size_t end, const std::wstring& text) {
+  start = std::min(start, LastPosition());
+  CharFormat format = start < end ? FormatAt(start) : InsertionFormat(start);
+  Delete(start, end);
+  return Insert(start, text, format);
+}
+
+const CharFormat& Story::FormatAt(size_t position) const {
+  return formats_[attributes_[std::min(position, LastPosition())].format];
+}
+
+CharFormat Story::InsertionFormat(size_t position) const {
+  position = std::min(position, LastPosition());
+  return FormatAt(position == 0 ? 0 : position - 1);
+}
+
+void Story::ApplyFormat(size_t start, size_t end, const PartialCharFormat& change) {
+  end = std::min(end, Length());
+  if (start >= end) return;
+  std::map<InternTable<CharFormat>::Id, InternTable<CharFormat>::Id> changedIds;
+  for (size_t i = start; i < end; ++i) {
+    auto& id = attributes_[i].format;
+    auto changed = changedIds.find(id);
+    if (changed == changedIds.end()) {
+      CharFormat format = formats_[id];
+      change.ApplyTo(format);
+      changed = changedIds.emplace(id, formats_.Intern(format)).first;
+    }
+    id = changed->second;
+  }
+  Notify({StoryEdit::Kind::kFormat, start, 0, 0});
+}
+
+PartialCharFormat Story::CommonFormat(size_t start, size_t end) const {
+  end = std::min(end, Length());
+  if (start >= end) return PartialCharFormat::Of(InsertionFormat(start));
+  PartialCharFormat common = PartialCharFormat::Of(FormatAt(start));
+  auto previous = attributes_[start].format;
+  for (size_t i = start + 1; i < end; ++i) {
+    auto id = attributes_[i].format;
+    if (id == previous) continue;
+    common.KeepCommonWith(formats_[id]);
+    previous = id;
+  }
+  return common;
+}
+
+std::vector<Span> Story::ParagraphsOverlapping(size_t start, size_t end) const {
+  start = std::min(start, LastPosition());
+  end = std::max(std::min(end, Length()), start + 1);
+  size_t paragraphStart = 0;
+  if (start > 0) {
+    size_t previousMark = text_.rfind(kParagraphMark, start - 1);
+    if (previousMark != std::wstring::npos) paragraphStart = previousMark + 1;
+  }
+  std::vector<Span> paragraphs;
+  while (paragraphStart < end) {
+    size_t mark = MarkOf(paragraphStart);
+    paragraphs.push_back({paragraphStart, mark + 1});
+    paragraphStart = mark + 1;
+  }
+  return paragraphs;
+}
+
+const ParagraphFormat& Story::ParagraphFormatAt(size_t position) const {
+  return paragraphFormats_[attributes_[MarkOf(position)].paragraph];
+}
+
+void Story::ApplyParagraphFormat(size_t start, size_t end, const PartialParagraphFormat& change) {
+  for (const Span& paragraph : ParagraphsOverlapping(start, end)) {
+    auto& id = attributes_[paragraph.end - 1].paragraph;
+    ParagraphFormat format = paragraphFormats_[id];
+    change.ApplyTo(format);
+    id = paragraphFormats_.Intern(format);
+  }
+  Notify({StoryEdit::Kind::kFormat, start, 0, 0});
+}
+
+PartialParagraphFormat Story::CommonParagraphFormat(size_t start, size_t end) const {
+  std::vector<Span> paragraphs = ParagraphsOverlapping(start, end);
+  PartialParagraphFormat common =
+      PartialParagraphFormat::Of(ParagraphFormatAt(paragraphs[0].start));
+  for (const Span& paragraph : paragraphs)
+    common.KeepCommonWith(ParagraphFormatAt(paragraph.start));
+  return common;
+}
+
+size_t Story::MarkOf(size_t position) const {
+  // The final mark ends every search.
+  return text_.find(kParagraphMark, std::min(position, LastPosition()));
+}
+
+void Story::Notify(const StoryEdit& edit) {
+  if (listener_) listener_(edit);
+}
+
+}  // namespace wordhost
