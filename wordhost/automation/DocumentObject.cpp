@@ -1,6 +1,7 @@
 #include "DocumentObject.h"
 
 #include "Application.h"
+#include "Collections.h"
 #include "RangeObjects.h"
 
 namespace wordhost {
@@ -62,5 +63,18 @@ HRESULT DocumentObject::Close(VARIANT*, VARIANT*, VARIANT*) {
   application_->CloseDocument(this);
   return S_OK;
 }
+
+// The collections are views of the model; a closed document makes them fail.
+#define WORDHOST_COLLECTION(Property, Interface, Make)                 \
+  HRESULT DocumentObject::get_##Property(Interface** out) {            \
+    if (!model_) return Fail(E_FAIL, L"The object has been deleted."); \
+    return HandOut(Make(this), out);                                   \
+  }
+WORDHOST_COLLECTION(Bookmarks, IWordBookmarks, NewBookmarks)
+WORDHOST_COLLECTION(Hyperlinks, IWordHyperlinks, NewHyperlinks)
+WORDHOST_COLLECTION(PageSetup, IWordPageSetup, NewPageSetup)
+WORDHOST_COLLECTION(Shapes, IWordShapes, NewShapes)
+WORDHOST_COLLECTION(InlineShapes, IWordInlineShapes, NewInlineShapes)
+#undef WORDHOST_COLLECTION
 
 }  // namespace wordhost

@@ -31,6 +31,11 @@ class DocumentObject final : public DispatchObject<IWordDocument> {
   HRESULT STDMETHODCALLTYPE put_Saved(VARIANT_BOOL saved) override;
   HRESULT STDMETHODCALLTYPE Close(VARIANT* saveChanges, VARIANT* originalFormat,
                                   VARIANT* routeDocument) override;
+  HRESULT STDMETHODCALLTYPE get_Bookmarks(IWordBookmarks** bookmarks) override;
+  HRESULT STDMETHODCALLTYPE get_Hyperlinks(IWordHyperlinks** hyperlinks) override;
+  HRESULT STDMETHODCALLTYPE get_PageSetup(IWordPageSetup** setup) override;
+  HRESULT STDMETHODCALLTYPE get_Shapes(IWordShapes** shapes) override;
+  HRESULT STDMETHODCALLTYPE get_InlineShapes(IWordInlineShapes** shapes) override;
 
   const std::wstring& Name() const { return name_; }
   // Null once the document is closed: objects that still refer to it then fail.

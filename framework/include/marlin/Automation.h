@@ -38,6 +38,14 @@ class Variant {
     V_VT(&v_) = VT_BSTR;
     V_BSTR(&v_) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   }
+  // An object argument; the variant holds a reference of its own.
+  static Variant Object(IDispatch* object) {
+    Variant v;
+    V_VT(&v.v_) = VT_DISPATCH;
+    V_DISPATCH(&v.v_) = object;
+    if (object) object->AddRef();
+    return v;
+  }
   // An argument left out: the callee takes its default.
   static Variant Missing() {
     Variant v;

@@ -1,0 +1,479 @@
+#include "Collections.h"
+
+#include "RangeObjects.h"
+
+#include <marlin/Automation.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace wordhost {
+namespace {
+
+constexpr long kTrue = -1;
+constexpr long kInlinePicture = 3;  // Word's type of an inline picture
+constexpr DWORD kMaxPictureBytes = 16 * 1024 * 1024;
+
+const wchar_t kDeleted[] = L"The object has been deleted.";
+const wchar_t kNoMember[] = L"The requested member of the collection does not exist.";
+
+// What every object of a document's collections starts from: the document, alive or closed.
+template <typename Interface>
+class DocumentPart : public DispatchObject<Interface> {
+ public:
+  explicit DocumentPart(DocumentObject* document)
+      : document_(marlin::ComPtr<DocumentObject>::Share(document)) {}
+
+ protected:
+  // Null (with the error recorded) once the document is closed.
+  Document* Model() {
+    Document* model = document_->Model();
+    if (!model) this->Fail(E_FAIL, kDeleted);
+    return model;
+  }
+  HRESULT NewRange(Story& story, Span span, IWordRange** range) {
+    return HandOut(new RangeObject(document_.Get(), story, span), range);
+  }
+
+  marlin::ComPtr<DocumentObject> document_;
+};
+
+// Number in a collection (from 1) from an index argument; names are looked up by the caller.
+bool IndexOf(const VARIANT* index, size_t count, size_t* position) {
+  long number = 0;
+  if (!index || V_VT(index) == VT_BSTR || !OptionalLong(index, 0, &number)) return false;
+  if (number < 1 || static_cast<size_t>(number) > count) return false;
+  *position = static_cast<size_t>(number - 1);
+  return true;
+}
+
+// --- bookmarks
+
+class BookmarkObject final : public DocumentPart<IWordBookmark> {
+ public:
+  BookmarkObject(DocumentObject* document, std::shared_ptr<Bookmark> bookmark)
+      : DocumentPart(document), bookmark_(std::move(bookmark)) {}
+
+  HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override {
+    return CopyText(bookmark_->name(), name);
+  }
+  HRESULT STDMETHODCALLTYPE get_Range(IWordRange** range) override {
+    Document* model = Model();
+    if (!model || !Alive(*model)) return E_FAIL;
+    return NewRange(model->mainStory(), bookmark_->range(), range);
+  }
+  HRESULT STDMETHODCALLTYPE Delete() override {
+    Document* model = Model();
+    if (!model || !Alive(*model)) return E_FAIL;
+    model->bookmarks().Remove(bookmark_->name());
+    return S_OK;
+  }
+
+ private:
+  bool Alive(Document& model) {
+    if (model.bookmarks().Find(bookmark_->name()) == bookmark_) return true;
+    Fail(E_FAIL, kDeleted);
+    return false;
+  }
+  std::shared_ptr<Bookmark> bookmark_;
+};
+
+class BookmarksObject final : public DocumentPart<IWordBookmarks> {
+ public:
+  using DocumentPart::DocumentPart;
+
+  HRESULT STDMETHODCALLTYPE get_Count(long* count) override {
+    if (!count) return E_POINTER;
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    *count = static_cast<long>(model->bookmarks().Count());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Item(VARIANT* index, IWordBookmark** bookmark) override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    std::shared_ptr<Bookmark> found;
+    size_t position = 0;
+    if (index && V_VT(index) == VT_BSTR) {
+      found = model->bookmarks().Find(V_BSTR(index) ? V_BSTR(index) : L"");
+    } else if (IndexOf(index, model->bookmarks().Count(), &position)) {
+      found = model->bookmarks().At(position);
+    }
+    if (!found) return Fail(DISP_E_BADINDEX, kNoMember);
+    return HandOut(new BookmarkObject(document_.Get(), found), bookmark);
+  }
+  HRESULT STDMETHODCALLTYPE Add(BSTR name, VARIANT* range, IWordBookmark** bookmark) override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    const std::wstring text(name ? name : L"", SysStringLen(name));
+    if (!ValidName(text)) return Fail(E_INVALIDARG, L"Bad bookmark name.");
+    Span span;
+    if (!range || V_VT(range) != VT_DISPATCH || !SpanOf(V_DISPATCH(range), &span))
+      return Fail(E_INVALIDARG, L"Add needs the range the bookmark marks.");
+    return HandOut(new BookmarkObject(document_.Get(), model->bookmarks().Add(text, span)),
+                   bookmark);
+  }
+  HRESULT STDMETHODCALLTYPE Exists(BSTR name, VARIANT_BOOL* exists) override {
+    if (!exists) return E_POINTER;
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    *exists = model->bookmarks().Find(name ? name : L"") ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+
+ private:
+  // As Word has it: a letter first, then letters, digits and underscores, at most 40 of them.
+  static bool ValidName(const std::wstring& name) {
+    if (name.empty() || name.size() > 40 || !IsCharAlphaW(name[0])) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](wchar_t c) { return IsCharAlphaNumericW(c) || c == L'_'; });
+  }
+};
+
+// --- hyperlinks
+
+class HyperlinkObject final : public DocumentPart<IWordHyperlink> {
+ public:
+  HyperlinkObject(DocumentObject* document, std::shared_ptr<Hyperlink> link)
+      : DocumentPart(document), link_(std::move(link)) {}
+
+  HRESULT STDMETHODCALLTYPE get_Address(BSTR* address) override {
+    return CopyText(link_->address(), address);
+  }
+  HRESULT STDMETHODCALLTYPE put_Address(BSTR address) override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    link_->SetAddress(std::wstring(address ? address : L"", SysStringLen(address)));
+    model->SetModified(true);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Range(IWordRange** range) override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    return NewRange(model->mainStory(), link_->range(), range);
+  }
+  HRESULT STDMETHODCALLTYPE Delete() override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    // The link goes; its text stays.
+    if (!model->hyperlinks().Remove(*link_)) return Fail(E_FAIL, kDeleted);
+    return S_OK;
+  }
+
+ private:
+  std::shared_ptr<Hyperlink> link_;
+};
+
+class HyperlinksObject final : public DocumentPart<IWordHyperlinks> {
+ public:
+  using DocumentPart::DocumentPart;
+
+  HRESULT STDMETHODCALLTYPE get_Count(long* count) override {
+    if (!count) return E_POINTER;
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    *count = static_cast<long>(model->hyperlinks().Count());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Item(VARIANT* index, IWordHyperlink** hyperlink) override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    size_t position = 0;
+    if (!IndexOf(index, model->hyperlinks().Count(), &position))
+      return Fail(DISP_E_BADINDEX, kNoMember);
+    return HandOut(new HyperlinkObject(document_.Get(), model->hyperlinks().At(position)),
+                   hyperlink);
+  }
+  HRESULT STDMETHODCALLTYPE Add(IDispatch* anchor, VARIANT* address, VARIANT* subAddress, VARIANT*,
+                                VARIANT*, VARIANT*, IWordHyperlink** hyperlink) override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    Span span;
+    if (!SpanOf(anchor, &span)) return Fail(E_INVALIDARG, L"Add needs the anchor range.");
+    std::wstring target;
+    if (address) target = Text(address);
+    const std::wstring sub = subAddress ? Text(subAddress) : std::wstring();
+    if (!sub.empty()) target += L"#" + sub;
+    return HandOut(new HyperlinkObject(document_.Get(), model->hyperlinks().Add(span, target)),
+                   hyperlink);
+  }
+
+ private:
+  static std::wstring Text(VARIANT* value) {
+    VARIANT text;
+    VariantInit(&text);
+    if (V_VT(value) == VT_ERROR || FAILED(VariantChangeType(&text, value, 0, VT_BSTR)))
+      return std::wstring();
+    std::wstring result(V_BSTR(&text) ? V_BSTR(&text) : L"", SysStringLen(V_BSTR(&text)));
+    VariantClear(&text);
+    return result;
+  }
+};
+
+// --- page setup
+
+class PageSetupObject final : public DocumentPart<IWordPageSetup> {
+ public:
+  using DocumentPart::DocumentPart;
+
+#define WORDHOST_MEASURE(Name, member)                          \
+  HRESULT STDMETHODCALLTYPE get_##Name(float* value) override { \
+    if (!value) return E_POINTER;                               \
+    Document* model = Model();                                  \
+    if (!model) return E_FAIL;                                  \
+    *value = model->pageSetup().member;                         \
+    return S_OK;                                                \
+  }                                                             \
+  HRESULT STDMETHODCALLTYPE put_##Name(float value) override {  \
+    Document* model = Model();                                  \
+    if (!model) return E_FAIL;                                  \
+    if (!(value >= 0.0f && value <= 1584.0f))                   \
+      return Fail(E_INVALIDARG, L"The value is out of range."); \
+    PageSetup setup = model->pageSetup();                       \
+    setup.member = value;                                       \
+    model->SetPageSetup(setup);                                 \
+    return S_OK;                                                \
+  }
+  WORDHOST_MEASURE(PageWidth, pageWidth)
+  WORDHOST_MEASURE(PageHeight, pageHeight)
+  WORDHOST_MEASURE(TopMargin, topMargin)
+  WORDHOST_MEASURE(BottomMargin, bottomMargin)
+  WORDHOST_MEASURE(LeftMargin, leftMargin)
+  WORDHOST_MEASURE(RightMargin, rightMargin)
+#undef WORDHOST_MEASURE
+};
+
+// --- floating shapes
+
+class TextFrameObject final : public DocumentPart<IWordTextFrame> {
+ public:
+  TextFrameObject(DocumentObject* document, std::shared_ptr<FloatingShape> shape)
+      : DocumentPart(document), shape_(std::move(shape)) {}
+
+  HRESULT STDMETHODCALLTYPE get_HasText(long* value) override {
+    if (!value) return E_POINTER;
+    if (!Model()) return E_FAIL;
+    // The frame's final paragraph mark alone is no text.
+    *value = shape_->hasTextFrame && shape_->textFrame.Length() > 1 ? kTrue : 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_TextRange(IWordRange** range) override {
+    if (!Model()) return E_FAIL;
+    if (!shape_->hasTextFrame) return Fail(E_FAIL, L"This shape has no text frame.");
+    return NewRange(shape_->textFrame, {0, shape_->textFrame.Length()}, range);
+  }
+
+ private:
+  std::shared_ptr<FloatingShape> shape_;
+};
+
+class ShapeObject final : public DocumentPart<IWordShape> {
+ public:
+  ShapeObject(DocumentObject* document, std::shared_ptr<FloatingShape> shape)
+      : DocumentPart(document), shape_(std::move(shape)) {}
+
+#define WORDHOST_BOX(Name, member)                              \
+  HRESULT STDMETHODCALLTYPE get_##Name(float* value) override { \
+    if (!value) return E_POINTER;                               \
+    if (!Model()) return E_FAIL;                                \
+    *value = shape_->box.member;                                \
+    return S_OK;                                                \
+  }                                                             \
+  HRESULT STDMETHODCALLTYPE put_##Name(float value) override {  \
+    Document* model = Model();                                  \
+    if (!model) return E_FAIL;                                  \
+    shape_->box.member = value;                                 \
+    model->SetModified(true);                                   \
+    return S_OK;                                                \
+  }
+  WORDHOST_BOX(Left, left)
+  WORDHOST_BOX(Top, top)
+  WORDHOST_BOX(Width, width)
+  WORDHOST_BOX(Height, height)
+#undef WORDHOST_BOX
+
+  HRESULT STDMETHODCALLTYPE get_TextFrame(IWordTextFrame** frame) override {
+    if (!Model()) return E_FAIL;
+    return HandOut(new TextFrameObject(document_.Get(), shape_), frame);
+  }
+  HRESULT STDMETHODCALLTYPE Delete() override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    if (!model->floatingShapes().Remove(*shape_)) return Fail(E_FAIL, kDeleted);
+    return S_OK;
+  }
+
+ private:
+  std::shared_ptr<FloatingShape> shape_;
+};
+
+class ShapesObject final : public DocumentPart<IWordShapes> {
+ public:
+  using DocumentPart::DocumentPart;
+
+  HRESULT STDMETHODCALLTYPE get_Count(long* count) override {
+    if (!count) return E_POINTER;
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    *count = static_cast<long>(model->floatingShapes().Count());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Item(VARIANT* index, IWordShape** shape) override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    size_t position = 0;
+    if (!IndexOf(index, model->floatingShapes().Count(), &position))
+      return Fail(DISP_E_BADINDEX, kNoMember);
+    return HandOut(new ShapeObject(document_.Get(), model->floatingShapes().At(position)), shape);
+  }
+  HRESULT STDMETHODCALLTYPE AddTextbox(long, float left, float top, float width, float height,
+                                       VARIANT*, IWordShape** shape) override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    if (!(width > 0.0f && height > 0.0f)) return Fail(E_INVALIDARG, L"The value is out of range.");
+    return HandOut(new ShapeObject(document_.Get(),
+                                   model->floatingShapes().Add({left, top, width, height}, true)),
+                   shape);
+  }
+};
+
+// --- inline shapes
+
+class InlineShapeObject final : public DocumentPart<IWordInlineShape> {
+ public:
+  InlineShapeObject(DocumentObject* document, std::shared_ptr<InlineShape> shape)
+      : DocumentPart(document), shape_(std::move(shape)) {}
+
+  HRESULT STDMETHODCALLTYPE get_Type(long* type) override {
+    if (!type) return E_POINTER;
+    if (!Live()) return E_FAIL;
+    *type = shape_->data().type;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ScaleHeight(float* value) override {
+    return Read(&InlineShapeData::scaleHeight, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_ScaleHeight(float value) override {
+    return Write(&InlineShapeData::scaleHeight, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_ScaleWidth(float* value) override {
+    return Read(&InlineShapeData::scaleWidth, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_ScaleWidth(float value) override {
+    return Write(&InlineShapeData::scaleWidth, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_Range(IWordRange** range) override {
+    Document* model = Live();
+    if (!model) return E_FAIL;
+    return NewRange(model->mainStory(), {shape_->Start(), shape_->Start() + 1}, range);
+  }
+  HRESULT STDMETHODCALLTYPE Delete() override {
+    Document* model = Live();
+    if (!model) return E_FAIL;
+    model->inlineShapes().Delete(*shape_);
+    return S_OK;
+  }
+
+ private:
+  Document* Live() {
+    Document* model = Model();
+    if (model && !shape_->InDocument()) {
+      Fail(E_FAIL, kDeleted);
+      return nullptr;
+    }
+    return model;
+  }
+  HRESULT Read(float InlineShapeData::*member, float* value) {
+    if (!value) return E_POINTER;
+    if (!Live()) return E_FAIL;
+    *value = shape_->data().*member;
+    return S_OK;
+  }
+  HRESULT Write(float InlineShapeData::*member, float value) {
+    Document* model = Live();
+    if (!model) return E_FAIL;
+    if (!(value > 0.0f && value <= 10000.0f))
+      return Fail(E_INVALIDARG, L"The value is out of range.");
+    shape_->data().*member = value;
+    model->SetModified(true);
+    return S_OK;
+  }
+  std::shared_ptr<InlineShape> shape_;
+};
+
+class InlineShapesObject final : public DocumentPart<IWordInlineShapes> {
+ public:
+  using DocumentPart::DocumentPart;
+
+  HRESULT STDMETHODCALLTYPE get_Count(long* count) override {
+    if (!count) return E_POINTER;
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    *count = static_cast<long>(model->inlineShapes().Count());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Item(long index, IWordInlineShape** shape) override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    if (index < 1 || static_cast<size_t>(index) > model->inlineShapes().Count())
+      return Fail(DISP_E_BADINDEX, kNoMember);
+    return HandOut(new InlineShapeObject(document_.Get(), model->inlineShapes().At(index - 1)),
+                   shape);
+  }
+  HRESULT STDMETHODCALLTYPE AddPicture(BSTR fileName, VARIANT*, VARIANT*, VARIANT* range,
+                                       IWordInlineShape** shape) override {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    InlineShapeData data;
+    data.type = kInlinePicture;
+    if (!ReadPicture(fileName, &data.payload))
+      return Fail(STG_E_FILENOTFOUND, L"The picture file could not be read.");
+    Span where;
+    if (range && V_VT(range) == VT_DISPATCH && !SpanOf(V_DISPATCH(range), &where))
+      return Fail(E_INVALIDARG, L"Range must be a range.");
+    return HandOut(new InlineShapeObject(document_.Get(),
+                                         model->inlineShapes().Add(where.start, std::move(data))),
+                   shape);
+  }
+
+ private:
+  static bool ReadPicture(BSTR path, std::vector<uint8_t>* bytes) {
+    HANDLE file = CreateFileW(path ? path : L"", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size = {};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= kMaxPictureBytes;
+    if (ok) {
+      bytes->resize(static_cast<size_t>(size.QuadPart));
+      DWORD read = 0;
+      ok = ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) &&
+           read == bytes->size();
+    }
+    CloseHandle(file);
+    return ok;
+  }
+};
+
+}  // namespace
+
+bool SpanOf(IDispatch* range, Span* span) {
+  if (!range) return false;
+  const marlin::CallResult start = marlin::Get(range, L"Start");
+  const marlin::CallResult end = marlin::Get(range, L"End");
+  if (!start.Ok() || !end.Ok()) return false;
+  const long first = start.value.AsLong(-1), last = end.value.AsLong(-1);
+  if (first < 0 || last < first) return false;
+  *span = {static_cast<size_t>(first), static_cast<size_t>(last)};
+  return true;
+}
+
+IWordBookmarks* NewBookmarks(DocumentObject* document) { return new BookmarksObject(document); }
+IWordHyperlinks* NewHyperlinks(DocumentObject* document) { return new HyperlinksObject(document); }
+IWordPageSetup* NewPageSetup(DocumentObject* document) { return new PageSetupObject(document); }
+IWordShapes* NewShapes(DocumentObject* document) { return new ShapesObject(document); }
+IWordInlineShapes* NewInlineShapes(DocumentObject* document) {
+  return new InlineShapesObject(document);
+}
+
+}  // namespace wordhost
