@@ -1,6 +1,6 @@
 // The document's collections through real COM: bookmarks, hyperlinks, page setup, floating text
 // boxes and inline pictures, and how they follow edits of the text.
-#include <marlin/Automation.h>
+#include "word_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,38 +12,22 @@
 
 namespace {
 
-using marlin::ComPtr;
-using marlin::Variant;
+using wordhost_testing::ComPtr;
+using wordhost_testing::Object;
+using wordhost_testing::Variant;
 
-ComPtr<IDispatch> Object(const marlin::CallResult& result) { return result.value.AsObject(); }
-
-class Collections : public ::testing::Test {
+class Collections : public wordhost_testing::WordDocumentTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    CLSID clsid = {};
-    ASSERT_EQ(CLSIDFromProgID(L"Word.Application", &clsid), S_OK);
-    ASSERT_EQ(
-        CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, word_.ReceiveVoid()),
-        S_OK);
-    document_ = Object(marlin::Call(Object(marlin::Get(word_.Get(), L"Documents")).Get(), L"Add"));
-    ASSERT_TRUE(document_);
+    WordDocumentTest::SetUp();
+    if (HasFatalFailure()) return;
     // 0         1         2
     // 0123456789012345678901
     // Please sign here now.
     ASSERT_TRUE(
         marlin::Call(Range(0, 0).Get(), L"InsertBefore", {Variant(L"Please sign here now.")}).Ok());
   }
-  void TearDown() override {
-    document_.Reset();
-    if (word_) marlin::Call(word_.Get(), L"Quit");
-    word_.Reset();
-    CoUninitialize();
-  }
 
-  ComPtr<IDispatch> Range(long start, long end) {
-    return Object(marlin::Call(document_.Get(), L"Range", {Variant(start), Variant(end)}));
-  }
   ComPtr<IDispatch> Collection(const wchar_t* name) {
     return Object(marlin::Get(document_.Get(), name));
   }
@@ -60,9 +44,6 @@ class Collections : public ::testing::Test {
   void Insert(long at, const wchar_t* text) {
     ASSERT_TRUE(marlin::Call(Range(at, at).Get(), L"InsertBefore", {Variant(text)}).Ok());
   }
-
-  ComPtr<IDispatch> word_;
-  ComPtr<IDispatch> document_;
 };
 
 TEST_F(Collections, BookmarksAreFoundByNameAndFollowEdits) {

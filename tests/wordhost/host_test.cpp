@@ -81,6 +81,25 @@ TEST_F(WordHost, StartsThroughComAndIsFoundInTheRunningObjectTable) {
   EXPECT_TRUE(WaitUntilNoWordRuns()) << "Quit ends the host";
 }
 
+TEST_F(WordHost, AHostStartedForClientsEndsWithTheirLastReference) {
+  {
+    ComPtr<IDispatch> word = StartWord();
+    ComPtr<IDispatch> documents = marlin::Get(word.Get(), L"Documents").value.AsObject();
+    ComPtr<IDispatch> document = marlin::Call(documents.Get(), L"Add").value.AsObject();
+    ASSERT_TRUE(document);
+    word.Reset();
+    documents.Reset();
+    EXPECT_EQ(marlin::Get(document.Get(), L"Name").value.AsText(), L"Document1")
+        << "a document a client still holds keeps the host";
+  }
+  // The next client gets a new host: no document from before.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ComPtr<IDispatch> word = StartWord();
+  ComPtr<IDispatch> documents = marlin::Get(word.Get(), L"Documents").value.AsObject();
+  EXPECT_EQ(marlin::Get(documents.Get(), L"Count").value.AsLong(-1), 0);
+  marlin::Call(word.Get(), L"Quit");
+}
+
 TEST_F(WordHost, DocumentsCollectionCountsFromOne) {
   ComPtr<IDispatch> word = StartWord();
   ASSERT_TRUE(word);

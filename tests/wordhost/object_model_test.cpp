@@ -1,7 +1,7 @@
 // The host's object model through real COM from this separate process: text, ranges that follow
 // edits, character and paragraph formatting, text retrieval and the formatting-only Find walk that
 // the signing control performs.
-#include <marlin/Automation.h>
+#include "word_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +13,12 @@
 
 namespace {
 
-using marlin::ComPtr;
-using marlin::Variant;
+using wordhost_testing::ComPtr;
+using wordhost_testing::Object;
+using wordhost_testing::Variant;
 
-ComPtr<IDispatch> Object(const marlin::CallResult& result) { return result.value.AsObject(); }
-
-class ObjectModel : public ::testing::Test {
+class ObjectModel : public wordhost_testing::WordDocumentTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    CLSID clsid = {};
-    ASSERT_EQ(CLSIDFromProgID(L"Word.Application", &clsid), S_OK);
-    ASSERT_EQ(
-        CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, word_.ReceiveVoid()),
-        S_OK);
-    document_ = Object(marlin::Call(Object(marlin::Get(word_.Get(), L"Documents")).Get(), L"Add"));
-    ASSERT_TRUE(document_);
-  }
-  void TearDown() override {
-    document_.Reset();
-    if (word_) marlin::Call(word_.Get(), L"Quit");
-    word_.Reset();
-    CoUninitialize();
-  }
-
-  ComPtr<IDispatch> Range(long start, long end) {
-    return Object(marlin::Call(document_.Get(), L"Range", {Variant(start), Variant(end)}));
-  }
-  ComPtr<IDispatch> Content() { return Object(marlin::Get(document_.Get(), L"Content")); }
   static std::wstring Text(IDispatch* range) { return marlin::Get(range, L"Text").value.AsText(); }
   static std::pair<long, long> Where(IDispatch* range) {
     return {marlin::Get(range, L"Start").value.AsLong(-1),
@@ -80,9 +58,6 @@ class ObjectModel : public ::testing::Test {
     }
     return runs;
   }
-
-  ComPtr<IDispatch> word_;
-  ComPtr<IDispatch> document_;
 };
 
 using Runs = std::vector<std::pair<long, long>>;

@@ -1,6 +1,11 @@
 #include "Application.h"
 
 #include "DocumentObject.h"
+#include "HostSettings.h"
+
+#include <DocumentFile.h>
+#include "SelectionObject.h"
+#include "TemplateObjects.h"
 
 #include <algorithm>
 
@@ -42,6 +47,25 @@ class DocumentsObject final : public DispatchObject<IWordDocuments> {
     return Fail(DISP_E_BADINDEX, L"The requested member of the collection does not exist.");
   }
 
+  HRESULT STDMETHODCALLTYPE Open(VARIANT* fileName, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                                 VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                                 VARIANT*, IWordDocument** document) override {
+    if (!document) return E_POINTER;
+    *document = nullptr;
+    VARIANT text;
+    VariantInit(&text);
+    if (!fileName || FAILED(VariantChangeType(&text, fileName, 0, VT_BSTR)) || !V_BSTR(&text)) {
+      VariantClear(&text);
+      return Fail(E_INVALIDARG, L"Open needs a file name.");
+    }
+    const std::wstring path(V_BSTR(&text), SysStringLen(V_BSTR(&text)));
+    VariantClear(&text);
+    std::wstring error;
+    DocumentObject* opened = application_->OpenDocument(path, &error);
+    if (!opened) return Fail(STG_E_FILENOTFOUND, error);
+    return opened->QueryInterface(IID_IWordDocument, reinterpret_cast<void**>(document));
+  }
+
   HRESULT STDMETHODCALLTYPE Add(VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                 IWordDocument** document) override {
     if (!document) return E_POINTER;
@@ -55,7 +79,16 @@ class DocumentsObject final : public DispatchObject<IWordDocuments> {
 
 }  // namespace
 
-ApplicationObject::ApplicationObject(std::function<void()> quit) : quit_(std::move(quit)) {}
+ApplicationObject::ApplicationObject(std::function<void()> quit)
+    : quit_(std::move(quit)), normal_(std::make_shared<NormalTemplate>(NormalTemplatePath())) {
+  // A missing template is a new installation's; a damaged one is replaced at the next save.
+  std::wstring error;
+  normal_->Load(&error);
+}
+
+HRESULT ApplicationObject::get_NormalTemplate(IWordTemplate** normal) {
+  return HandOut(NewTemplateObject(normal_), normal);
+}
 
 HRESULT ApplicationObject::get_Name(BSTR* name) {
   if (!name) return E_POINTER;
@@ -97,17 +130,56 @@ HRESULT ApplicationObject::put_Visible(VARIANT_BOOL value) {
   return S_OK;
 }
 
-HRESULT ApplicationObject::Quit(VARIANT*, VARIANT*, VARIANT*) {
-  // Nothing is saved: the documents are closed as they are.
+HRESULT ApplicationObject::Quit(VARIANT* saveChanges, VARIANT*, VARIANT*) {
+  // Only wdSaveChanges saves, and only documents that have a file; the rest close as they are.
+  long save = 0;
+  if (saveChanges && V_VT(saveChanges) != VT_ERROR && V_VT(saveChanges) != VT_EMPTY) {
+    VARIANT number;
+    VariantInit(&number);
+    if (SUCCEEDED(VariantChangeType(&number, saveChanges, 0, VT_I4))) save = V_I4(&number);
+  }
+  if (save == -1) {
+    for (auto& document : documents_)
+      if (!document->FilePath().empty()) document->Save();
+  }
   for (auto& document : documents_) document->Detach();
   documents_.clear();
   if (quit_) std::exchange(quit_, nullptr)();
   return S_OK;
 }
 
+HRESULT ApplicationObject::get_Selection(IWordSelection** selection) {
+  if (!selection) return E_POINTER;
+  *selection = nullptr;
+  if (documents_.empty())
+    return Fail(E_FAIL, L"This command is not available because no document is open.");
+  return HandOut(NewSelection(documents_.back().Get()), selection);
+}
+
 DocumentObject* ApplicationObject::AddDocument() {
   const std::wstring name = L"Document" + std::to_wstring(++documentsMade_);
   documents_.push_back(marlin::ComPtr<DocumentObject>(new DocumentObject(this, name)));
+  return documents_.back().Get();
+}
+
+DocumentObject* ApplicationObject::OpenDocument(const std::wstring& path, std::wstring* error) {
+  // A document already open is made active rather than read again.
+  for (auto it = documents_.begin(); it != documents_.end(); ++it) {
+    if (!(*it)->FilePath().empty() && lstrcmpiW((*it)->FilePath().c_str(), path.c_str()) == 0) {
+      marlin::ComPtr<DocumentObject> open = *it;
+      documents_.erase(it);
+      documents_.push_back(open);
+      return open.Get();
+    }
+  }
+  FileError problem;
+  std::unique_ptr<Document> model = LoadDocumentFile(path, &problem);
+  if (!model) {
+    *error = problem.message;
+    return nullptr;
+  }
+  documents_.push_back(
+      marlin::ComPtr<DocumentObject>(new DocumentObject(this, std::move(model), path)));
   return documents_.back().Get();
 }
 

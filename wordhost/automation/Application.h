@@ -3,9 +3,12 @@
 
 #include "Dispatch.h"
 
+#include <NormalTemplate.h>
 #include <marlin/ComPtr.h>
 
 #include <functional>
+#include <string>
+#include <memory>
 #include <vector>
 
 namespace wordhost {
@@ -27,10 +30,14 @@ class ApplicationObject final : public DispatchObject<IWordApplication> {
   HRESULT STDMETHODCALLTYPE put_Visible(VARIANT_BOOL value) override;
   HRESULT STDMETHODCALLTYPE Quit(VARIANT* saveChanges, VARIANT* originalFormat,
                                  VARIANT* routeDocument) override;
+  HRESULT STDMETHODCALLTYPE get_Selection(IWordSelection** selection) override;
+  HRESULT STDMETHODCALLTYPE get_NormalTemplate(IWordTemplate** normal) override;
 
   // The documents, in the order they were opened; the last one is active.
   std::vector<marlin::ComPtr<DocumentObject>>& Documents() { return documents_; }
   DocumentObject* AddDocument();
+  // Reads a document file, or makes an open one active; null with a message when it cannot.
+  DocumentObject* OpenDocument(const std::wstring& path, std::wstring* error);
   void CloseDocument(DocumentObject* document);
 
   bool ScreenUpdating() const { return screenUpdating_; }
@@ -41,7 +48,8 @@ class ApplicationObject final : public DispatchObject<IWordApplication> {
   std::vector<marlin::ComPtr<DocumentObject>> documents_;
   bool screenUpdating_ = true;
   bool visible_ = false;
-  int documentsMade_ = 0;  // names new documents "Document1", "Document2", ...
+  int documentsMade_ = 0;
+  std::shared_ptr<NormalTemplate> normal_;  // names new documents "Document1", "Document2", ...
 };
 
 }  // namespace wordhost

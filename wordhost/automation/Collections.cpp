@@ -2,6 +2,7 @@
 
 #include "RangeObjects.h"
 
+#include <WholeFile.h>
 #include <marlin/Automation.h>
 
 #include <algorithm>
@@ -67,6 +68,12 @@ class BookmarkObject final : public DocumentPart<IWordBookmark> {
     Document* model = Model();
     if (!model || !Alive(*model)) return E_FAIL;
     model->bookmarks().Remove(bookmark_->name());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Select() override {
+    Document* model = Model();
+    if (!model || !Alive(*model)) return E_FAIL;
+    document_->Selection()->Position().Set(bookmark_->range());
     return S_OK;
   }
 
@@ -439,19 +446,8 @@ class InlineShapesObject final : public DocumentPart<IWordInlineShapes> {
 
  private:
   static bool ReadPicture(BSTR path, std::vector<uint8_t>* bytes) {
-    HANDLE file = CreateFileW(path ? path : L"", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size = {};
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= kMaxPictureBytes;
-    if (ok) {
-      bytes->resize(static_cast<size_t>(size.QuadPart));
-      DWORD read = 0;
-      ok = ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) &&
-           read == bytes->size();
-    }
-    CloseHandle(file);
-    return ok;
+    return ReadWholeFile(path ? path : L"", kMaxPictureBytes, bytes, L"", L"", nullptr) &&
+           !bytes->empty();
   }
 };
 

@@ -9,6 +9,8 @@ namespace wordhost {
 namespace {
 
 LONG g_objects = 0;
+LONG g_connections = 0;
+void (*g_lastGone)() = nullptr;
 
 // The library is a resource of the host program, loaded once for the life of the process.
 ITypeLib* Library() {
@@ -42,6 +44,14 @@ ITypeInfo* TypeInfoOf(REFIID iid) {
 void ObjectCreated() { InterlockedIncrement(&g_objects); }
 void ObjectDestroyed() { InterlockedDecrement(&g_objects); }
 LONG LiveObjects() { return g_objects; }
+
+void ConnectionAdded() { InterlockedIncrement(&g_connections); }
+
+void ConnectionReleased() {
+  if (InterlockedDecrement(&g_connections) == 0 && g_lastGone) g_lastGone();
+}
+
+void OnLastConnectionGone(void (*lastGone)()) { g_lastGone = lastGone; }
 
 HRESULT Fail(REFIID iid, HRESULT hr, const std::wstring& description) {
   marlin::ComPtr<ICreateErrorInfo> create;

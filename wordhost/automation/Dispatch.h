@@ -14,16 +14,22 @@ namespace wordhost {
 // The type information of one of the library's interfaces; loaded from the running program once.
 ITypeInfo* TypeInfoOf(REFIID iid);
 
-// Objects alive in the host. The host ends once none is left and nobody holds it open.
+// Objects alive in the host.
 void ObjectCreated();
 void ObjectDestroyed();
 LONG LiveObjects();
+
+// Strong references that clients in other processes hold to the host's objects. When the last one
+// goes, `lastGone` runs (a host started for clients then ends).
+void ConnectionAdded();
+void ConnectionReleased();
+void OnLastConnectionGone(void (*lastGone)());
 
 // Records the failure's description for the caller and returns `hr`.
 HRESULT Fail(REFIID iid, HRESULT hr, const std::wstring& description);
 
 template <typename Interface>
-class DispatchObject : public Interface, public ISupportErrorInfo {
+class DispatchObject : public Interface, public ISupportErrorInfo, public IExternalConnection {
  public:
   DispatchObject() { ObjectCreated(); }
   DispatchObject(const DispatchObject&) = delete;
@@ -35,6 +41,8 @@ class DispatchObject : public Interface, public ISupportErrorInfo {
       *out = static_cast<Interface*>(this);
     } else if (iid == IID_ISupportErrorInfo) {
       *out = static_cast<ISupportErrorInfo*>(this);
+    } else if (iid == IID_IExternalConnection) {
+      *out = static_cast<IExternalConnection*>(this);
     } else {
       *out = nullptr;
       return E_NOINTERFACE;
@@ -81,6 +89,15 @@ class DispatchObject : public Interface, public ISupportErrorInfo {
 
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
     return iid == __uuidof(Interface) ? S_OK : S_FALSE;
+  }
+
+  DWORD STDMETHODCALLTYPE AddConnection(DWORD type, DWORD) override {
+    if (type & EXTCONN_STRONG) ConnectionAdded();
+    return 0;
+  }
+  DWORD STDMETHODCALLTYPE ReleaseConnection(DWORD type, DWORD, BOOL) override {
+    if (type & EXTCONN_STRONG) ConnectionReleased();
+    return 0;
   }
 
  protected:

@@ -16,10 +16,14 @@
 namespace wordhost {
 
 class ApplicationObject;
+class RangeObject;
 
 class DocumentObject final : public DispatchObject<IWordDocument> {
  public:
+  // A new document, or one read from `path` (model given).
   DocumentObject(ApplicationObject* application, std::wstring name);
+  DocumentObject(ApplicationObject* application, std::unique_ptr<Document> model,
+                 std::wstring path);
 
   // IWordDocument
   HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override;
@@ -36,8 +40,19 @@ class DocumentObject final : public DispatchObject<IWordDocument> {
   HRESULT STDMETHODCALLTYPE get_PageSetup(IWordPageSetup** setup) override;
   HRESULT STDMETHODCALLTYPE get_Shapes(IWordShapes** shapes) override;
   HRESULT STDMETHODCALLTYPE get_InlineShapes(IWordInlineShapes** shapes) override;
+  HRESULT STDMETHODCALLTYPE PrintOut(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                                     VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                                     VARIANT*, VARIANT*) override;
+  HRESULT STDMETHODCALLTYPE Save() override;
+  HRESULT STDMETHODCALLTYPE SaveAs(VARIANT* fileName, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                                   VARIANT*, VARIANT*) override;
+  HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override;
 
   const std::wstring& Name() const { return name_; }
+  // The file the document was read from or saved to; empty for a new one.
+  const std::wstring& FilePath() const { return path_; }
+  // Where the document's selection is; null once the document is closed.
+  RangeObject* Selection() { return selection_.Get(); }
   // Null once the document is closed: objects that still refer to it then fail.
   Document* Model() { return model_.get(); }
   // Ends the document: its model goes, and with it every range's story.
@@ -46,7 +61,10 @@ class DocumentObject final : public DispatchObject<IWordDocument> {
  private:
   ApplicationObject* application_;  // not counted: the application holds its documents
   std::wstring name_;
+  std::wstring path_;
   std::unique_ptr<Document> model_;
+  // Refers back to this document: Detach breaks the circle.
+  marlin::ComPtr<RangeObject> selection_;
 };
 
 // A range of a story; its positions follow edits.
@@ -70,6 +88,7 @@ class RangeObject final : public DispatchObject<IWordRange> {
   HRESULT STDMETHODCALLTYPE InsertAfter(BSTR text) override;
   HRESULT STDMETHODCALLTYPE Delete(VARIANT* unit, VARIANT* count, long* deleted) override;
   HRESULT STDMETHODCALLTYPE SetRange(long start, long end) override;
+  HRESULT STDMETHODCALLTYPE Select() override;
 
   // Null when the document or story is gone (an error has then been recorded).
   Story* LiveStory();

@@ -569,4 +569,13 @@ HRESULT RangeObject::SetRange(long start, long end) {
   return S_OK;
 }
 
+HRESULT RangeObject::Select() {
+  if (!LiveStory()) return E_FAIL;
+  RangeObject* selection = document_->Selection();
+  if (!selection || anchor_.story() != selection->Position().story())
+    return Fail(E_FAIL, L"This range cannot be selected.");
+  selection->Position().Set(anchor_.range());
+  return S_OK;
+}
+
 }  // namespace wordhost

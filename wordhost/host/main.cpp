@@ -46,6 +46,16 @@ class ApplicationFactory final : public IClassFactory {
   IUnknown* application_;
 };
 
+DWORD g_hostThread = 0;
+wordhost::ApplicationObject* g_application = nullptr;
+bool g_startedForClients = false;
+
+// A host COM started for its clients ends with their last reference, unless a user sees it.
+void LastClientGone() {
+  if (g_startedForClients && g_application && !g_application->Visible())
+    PostThreadMessageA(g_hostThread, WM_QUIT, 0, 0);
+}
+
 bool HasSwitch(const char* line, const char* name) {
   for (const char* p = line; (p = std::strpbrk(p, "-/")); ++p) {
     if (_strnicmp(p + 1, name, std::strlen(name)) == 0) return true;
@@ -66,6 +76,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     const DWORD thread = GetCurrentThreadId();
     marlin::ComPtr<wordhost::ApplicationObject> application(
         new wordhost::ApplicationObject([thread] { PostThreadMessageA(thread, WM_QUIT, 0, 0); }));
+    g_hostThread = thread;
+    g_application = application.Get();
+    g_startedForClients = HasSwitch(commandLine, "Embedding");
+    wordhost::OnLastConnectionGone(LastClientGone);
     ApplicationFactory factory(static_cast<IWordApplication*>(application.Get()));
     DWORD classCookie = 0, activeCookie = 0;
     CoRegisterClassObject(CLSID_Application, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
@@ -80,6 +94,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     RevokeActiveObject(activeCookie, nullptr);
     CoRevokeClassObject(classCookie);
     CoDisconnectObject(static_cast<IWordApplication*>(application.Get()), 0);
+    g_application = nullptr;
   }
   OleUninitialize();
   return result;

@@ -21,9 +21,13 @@ class Document {
   Story& mainStory() { return mainStory_; }
   const Story& mainStory() const { return mainStory_; }
   InlineShapes& inlineShapes() { return inlineShapes_; }
+  const InlineShapes& inlineShapes() const { return inlineShapes_; }
   Bookmarks& bookmarks() { return bookmarks_; }
+  const Bookmarks& bookmarks() const { return bookmarks_; }
   Hyperlinks& hyperlinks() { return hyperlinks_; }
+  const Hyperlinks& hyperlinks() const { return hyperlinks_; }
   FloatingShapes& floatingShapes() { return floatingShapes_; }
+  const FloatingShapes& floatingShapes() const { return floatingShapes_; }
 
   const PageSetup& pageSetup() const { return pageSetup_; }
   void SetPageSetup(const PageSetup& pageSetup);

@@ -1,0 +1,132 @@
+// The file as a whole: the header, then tagged sections up to the end section. A reader skips
+// sections it does not know, so later versions can add sections older hosts still read past.
+#include "DocumentFile.h"
+
+#include <cstring>
+#include <set>
+
+#include "ByteSink.h"
+#include "ContentSections.h"
+#include "DocumentContent.h"
+#include "FieldReader.h"
+#include "FileLayout.h"
+
+namespace wordhost {
+
+namespace {
+
+using file_layout::kEndTag;
+using file_layout::kMagic;
+using file_layout::kMainStoryTag;
+using file_layout::kVersion;
+
+FileError NotADocument() { return {L"The file is not a document of this host."}; }
+
+FileError Damaged(const std::wstring& problem) {
+  return {L"The file is damaged: " + problem + L"."};
+}
+
+std::wstring TagName(uint32_t tag) {
+  std::wstring name;
+  for (int shift = 0; shift < 32; shift += 8) name += static_cast<wchar_t>((tag >> shift) & 0xFF);
+  return name;
+}
+
+const SectionCodec* FindSection(uint32_t tag) {
+  for (const SectionCodec& section : KnownSections()) {
+    if (section.tag == tag) return &section;
+  }
+  return nullptr;
+}
+
+// Reads one known section's contents, which must fill it exactly.
+bool ReadSection(const SectionCodec& section, const uint8_t* contents, size_t length,
+                 DocumentContent* content, FileError* error) {
+  FieldReader reader(contents, length);
+  section.read(reader, content);
+  if (reader.Remaining() > 0) reader.Fail(L"has bytes left over");
+  if (reader.Ok()) return true;
+  *error = Damaged(L"the " + TagName(section.tag) + L" section " + reader.Problem());
+  return false;
+}
+
+bool ReadHeader(FieldReader& file, FileError* error) {
+  const uint8_t* magic = file.Block(sizeof kMagic);
+  if (!magic || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
+    *error = NotADocument();
+    return false;
+  }
+  const uint8_t* version = file.Block(1);
+  if (!version || *version == 0) {
+    *error = Damaged(L"its version is not valid");
+    return false;
+  }
+  if (*version > kVersion) {
+    *error = {L"The file was saved by a later version of this host, which this one cannot read."};
+    return false;
+  }
+  return true;
+}
+
+bool ReadSections(FieldReader& file, DocumentContent* content, FileError* error) {
+  std::set<uint32_t> seen;
+  for (;;) {
+    uint32_t tag = file.U32();
+    size_t length = file.U32();
+    const uint8_t* contents = file.Block(length);
+    if (!file.Ok()) {
+      *error = Damaged(L"it ends too early");
+      return false;
+    }
+    if (tag == kEndTag) {
+      if (length == 0) break;
+      *error = Damaged(L"its end is not valid");
+      return false;
+    }
+    const SectionCodec* section = FindSection(tag);
+    if (!section) continue;  // from a later version
+    if (!seen.insert(tag).second) {
+      *error = Damaged(L"the " + TagName(tag) + L" section appears twice");
+      return false;
+    }
+    if (!ReadSection(*section, contents, length, content, error)) return false;
+  }
+  if (file.Remaining() > 0) {
+    *error = Damaged(L"bytes follow its end");
+    return false;
+  }
+  if (!seen.count(kMainStoryTag)) {
+    *error = Damaged(L"its text is missing");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteDocument(const Document& document) {
+  DocumentContent content = CaptureDocument(document);
+  ByteSink sink;
+  sink.Raw(kMagic, sizeof kMagic);
+  sink.U8(kVersion);
+  for (const SectionCodec& section : KnownSections())
+    sink.Section(section.tag, [&] { section.write(sink, content); });
+  sink.Section(kEndTag, [] {});
+  return sink.Take();
+}
+
+std::unique_ptr<Document> ReadDocument(const uint8_t* bytes, size_t size, FileError* error) {
+  FileError ignored;
+  if (!error) error = &ignored;
+  FieldReader file(bytes, size);
+  DocumentContent content;
+  if (!ReadHeader(file, error) || !ReadSections(file, &content, error)) return nullptr;
+  std::wstring problem = FindProblem(content);
+  if (!problem.empty()) {
+    *error = Damaged(problem);
+    return nullptr;
+  }
+  return BuildDocument(content);
+}
+
+}  // namespace wordhost
