@@ -179,7 +179,7 @@ cmd_bench() {
 }
 
 # Scenes of the screenshot program and the pictures they become in docs/.
-SCREENSHOTS=(dialog106 mouse-window wizard-welcome wizard-input wizard-saving)
+SCREENSHOTS=(dialog106 mouse-window wizard-welcome wizard-input wizard-saving wordhost-window)
 
 take_screenshots() {
   local out="$X64/screens" scene

@@ -10,6 +10,7 @@
 #include "WizardDriver.h"
 
 #include <VekComponents.h>
+#include <marlin/Automation.h>
 #include <marlin/SettingsKey.h>
 
 #include <objbase.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -127,9 +129,9 @@ bool WizardPage(int stop, const std::string& out) {
       std::vector<POINT> name, line;
       for (int i = 0; i <= 60; ++i) {
         const double t = i / 60.0;
-        name.push_back({static_cast<LONG>(30 + 250 * t + 18 * std::sin(t * 25)),
-                        static_cast<LONG>(70 - 35 * std::sin(t * 9) * (1 - t * 0.4) +
-                                          10 * std::cos(t * 25))});
+        name.push_back(
+            {static_cast<LONG>(30 + 250 * t + 18 * std::sin(t * 25)),
+             static_cast<LONG>(70 - 35 * std::sin(t * 9) * (1 - t * 0.4) + 10 * std::cos(t * 25))});
       }
       for (int i = 0; i <= 10; ++i) line.push_back({50 + i * 22, 115 + (i % 3)});
       sheet.DrawStroke(name);
@@ -148,6 +150,79 @@ bool WizardPage(int stop, const std::string& out) {
   return ready && SaveWindowBitmap(window, out);
 }
 
+// The Word host showing a document with aligned paragraphs, some formatting and a text box.
+bool WordHostWindow(const std::string& out) {
+  using marlin::ComPtr;
+  using marlin::Variant;
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  bool saved = false;
+  {
+    CLSID clsid = {};
+    CLSIDFromProgID(L"Word.Application", &clsid);
+    ComPtr<IDispatch> word;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                word.ReceiveVoid()))) {
+      CoUninitialize();
+      return false;
+    }
+    auto object = [](const marlin::CallResult& r) { return r.value.AsObject(); };
+    ComPtr<IDispatch> document =
+        object(marlin::Call(object(marlin::Get(word.Get(), L"Documents")).Get(), L"Add"));
+    const std::wstring text =
+        L"Service Agreement\r"
+        L"This agreement is made between Lumeda Ltd. and Jane Doe. It sets out the services, "
+        L"the fees and the terms under which they are provided.\r"
+        L"The client signs below to accept these terms.\r"
+        L"Signed on behalf of the client";
+    marlin::Call(object(marlin::Call(document.Get(), L"Range", {Variant(0), Variant(0)})).Get(),
+                 L"InsertBefore", {Variant(text)});
+    auto range = [&](long a, long b) {
+      return object(marlin::Call(document.Get(), L"Range", {Variant(a), Variant(b)}));
+    };
+    auto font = [&](long a, long b, const wchar_t* property, Variant value) {
+      marlin::Put(object(marlin::Get(range(a, b).Get(), L"Font")).Get(), property, value);
+    };
+    auto at = [&](const wchar_t* word) { return static_cast<long>(text.find(word)); };
+    auto span = [&](const wchar_t* word, const wchar_t* property, Variant value) {
+      font(at(word), at(word) + static_cast<long>(wcslen(word)), property, value);
+    };
+    span(L"Service Agreement", L"Size", Variant(20.0f));
+    span(L"Service Agreement", L"Bold", Variant(1));
+    span(L"Service Agreement", L"ColorIndex", Variant(9));
+    span(L"Lumeda Ltd.", L"Bold", Variant(1));
+    span(L"Jane Doe", L"Italic", Variant(1));
+    span(L"the services", L"Underline", Variant(1));
+    span(L"the fees", L"ColorIndex", Variant(6));
+    span(L"accept these terms", L"Bold", Variant(1));
+    ComPtr<IDispatch> paragraphs = object(marlin::Get(document.Get(), L"Paragraphs"));
+    const long alignments[] = {1, 3, 0, 2};
+    for (long i = 0; i < 4; ++i)
+      marlin::Put(object(marlin::Call(paragraphs.Get(), L"Item", {Variant(i + 1)})).Get(),
+                  L"Alignment", Variant(alignments[i]));
+    ComPtr<IDispatch> box = object(marlin::Call(
+        object(marlin::Get(document.Get(), L"Shapes")).Get(), L"AddTextbox",
+        {Variant(1), Variant(330.0f), Variant(250.0f), Variant(180.0f), Variant(54.0f)}));
+    marlin::Call(
+        object(marlin::Get(object(marlin::Get(box.Get(), L"TextFrame")).Get(), L"TextRange")).Get(),
+        L"InsertBefore", {Variant(L"Note: the fees are due within thirty days.")});
+    marlin::Put(word.Get(), L"Visible", Variant(true));
+    HWND window = nullptr;
+    for (int i = 0; i < 100 && !window; ++i) {
+      window = FindWindowW(L"WordHostDocumentWindow", L"Document1 - Word Host");
+      if (!window) Sleep(50);
+    }
+    if (window) {
+      SetWindowPos(window, HWND_TOP, 40, 20, 900, 640, SWP_SHOWWINDOW);
+      SetForegroundWindow(window);
+      Sleep(800);
+      saved = SaveWindowBitmap(window, out);
+    }
+    marlin::Call(word.Get(), L"Quit");
+  }
+  CoUninitialize();
+  return saved;
+}
+
 bool WizardWelcome(const std::string& out) { return WizardPage(0, out); }
 bool WizardInput(const std::string& out) { return WizardPage(1, out); }
 bool WizardSaving(const std::string& out) { return WizardPage(2, out); }
@@ -164,11 +239,10 @@ int main(int argc, char** argv) {
     const char* name;
     bool (*show)(const std::string& out);
   };
-  const Scene scenes[] = {{"dialog106", SignatureFileDialog},
-                          {"mouse-window", MouseWindowSignature},
-                          {"wizard-welcome", WizardWelcome},
-                          {"wizard-input", WizardInput},
-                          {"wizard-saving", WizardSaving}};
+  const Scene scenes[] = {
+      {"dialog106", SignatureFileDialog}, {"mouse-window", MouseWindowSignature},
+      {"wizard-welcome", WizardWelcome},  {"wizard-input", WizardInput},
+      {"wizard-saving", WizardSaving},    {"wordhost-window", WordHostWindow}};
   for (const Scene& s : scenes)
     if (scene == s.name) return s.show(argv[2]) ? 0 : 1;
   std::fprintf(stderr, "unknown scene %s\n", argv[1]);

@@ -154,9 +154,9 @@ TEST_F(Files, PrintOutWritesEveryPageToThePrinterFolder) {
     texts.push_back(count);
     DeleteEnhMetaFile(metafile);
   }
-  // "Signed text" and the box's "In the box" on page 1, "Second line" on page 2; one record a
-  // visible character.
-  EXPECT_EQ(texts, (std::vector<int>{10 + 8, 10}));
+  // "Signed text" and the box's "In the box" on page 1, "Second line" on page 2; a word in one
+  // format is one text record ("Signed" is bold, "text" is not).
+  EXPECT_EQ(texts, (std::vector<int>{2 + 3, 2}));
 
   ASSERT_TRUE(marlin::Call(document.Get(), L"PrintOut").Ok());
   EXPECT_NE(GetFileAttributesA((folder_.File("printer") + "\\Job2\\page1.emf").c_str()),

@@ -40,6 +40,12 @@ class ApplicationObject final : public DispatchObject<IWordApplication> {
   DocumentObject* OpenDocument(const std::wstring& path, std::wstring* error);
   void CloseDocument(DocumentObject* document);
 
+  // The document the user and the Selection work on; null when none is open.
+  DocumentObject* ActiveDocument() {
+    return documents_.empty() ? nullptr : documents_.back().Get();
+  }
+  void SetVisible(bool visible) { visible_ = visible; }
+
   bool ScreenUpdating() const { return screenUpdating_; }
   bool Visible() const { return visible_; }
 

@@ -11,6 +11,7 @@ namespace {
 LONG g_objects = 0;
 LONG g_connections = 0;
 void (*g_lastGone)() = nullptr;
+void (*g_afterCall)() = nullptr;
 
 // The library is a resource of the host program, loaded once for the life of the process.
 ITypeLib* Library() {
@@ -52,6 +53,12 @@ void ConnectionReleased() {
 }
 
 void OnLastConnectionGone(void (*lastGone)()) { g_lastGone = lastGone; }
+
+void AfterCall() {
+  if (g_afterCall) g_afterCall();
+}
+
+void OnAfterCall(void (*afterCall)()) { g_afterCall = afterCall; }
 
 HRESULT Fail(REFIID iid, HRESULT hr, const std::wstring& description) {
   marlin::ComPtr<ICreateErrorInfo> create;

@@ -25,6 +25,10 @@ void ConnectionAdded();
 void ConnectionReleased();
 void OnLastConnectionGone(void (*lastGone)());
 
+// Runs after every call a client makes, so that a view of the documents can follow their changes.
+void AfterCall();
+void OnAfterCall(void (*afterCall)());
+
 // Records the failure's description for the caller and returns `hr`.
 HRESULT Fail(REFIID iid, HRESULT hr, const std::wstring& description);
 
@@ -83,8 +87,10 @@ class DispatchObject : public Interface, public ISupportErrorInfo, public IExter
     ITypeInfo* type = TypeInfoOf(__uuidof(Interface));
     if (!type) return E_UNEXPECTED;
     SetErrorInfo(0, nullptr);
-    return type->Invoke(static_cast<Interface*>(this), id, flags, params, result, exception,
-                        argumentError);
+    const HRESULT hr = type->Invoke(static_cast<Interface*>(this), id, flags, params, result,
+                                    exception, argumentError);
+    AfterCall();
+    return hr;
   }
 
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {

@@ -4,6 +4,7 @@
 
 #include <marlin/ScopedGdi.h>
 
+#include <algorithm>
 #include <cwctype>
 
 namespace wordhost {
@@ -12,8 +13,9 @@ namespace {
 // The factor of the line height above the baseline.
 constexpr float kAscent = 0.8f / kLineSpacing;
 
-marlin::ScopedFont MakeFont(const CharFormat& format, float scale, bool small) {
+marlin::ScopedFont MakeFont(const CharFormat& format, float scale, bool small, LONG width = 0) {
   LOGFONTW font = {};
+  font.lfWidth = width;
   const float size = format.size * (small || format.subscript || format.superscript ? 0.7f : 1.0f);
   font.lfHeight = -static_cast<LONG>(size * scale + 0.5f);
   font.lfWeight = format.bold ? FW_BOLD : FW_NORMAL;
@@ -81,27 +83,58 @@ void PageRenderer::DrawStoryLines(HDC dc, const Story& story, const std::vector<
     if (line.page != page) continue;
     const float baseline = line.top + line.height * kAscent;
     float x = line.left;
-    for (size_t i = line.start; i < line.end && i < glyphs.size(); ++i) {
+    size_t i = line.start;
+    while (i < line.end && i < glyphs.size()) {
       const Glyph& glyph = glyphs[i];
       if (glyph.kind == Glyph::Kind::kText) {
+        // A word in one format is drawn in one go, so the font spaces its letters; the word
+        // starts where the layout placed it.
         const CharFormat& format = story.FormatAt(i);
-        wchar_t c = story.Characters()[i];
-        const bool small = format.smallCaps && std::iswlower(c);
-        if (format.allCaps || format.smallCaps) c = static_cast<wchar_t>(std::towupper(c));
-        const marlin::ScopedFont font = MakeFont(format, scale_, small);
-        const HGDIOBJ old = SelectObject(dc, font.Get());
+        std::wstring word;
+        float width = 0.0f;
+        size_t j = i;
+        for (; j < line.end && j < glyphs.size(); ++j) {
+          if (glyphs[j].kind == Glyph::Kind::kNone) continue;
+          if (glyphs[j].kind != Glyph::Kind::kText || story.FormatAt(j) != format) break;
+          wchar_t c = story.Characters()[j];
+          if (format.allCaps || format.smallCaps) c = static_cast<wchar_t>(std::towupper(c));
+          word += c;
+          width += glyphs[j].width;
+        }
+        const bool small = format.smallCaps && !format.allCaps;
+        marlin::ScopedFont font = MakeFont(format, scale_, small);
+        HGDIOBJ old = SelectObject(dc, font.Get());
+        // The layout measures characters by simple factors; a font that runs wider is narrowed
+        // so that the word keeps to the room the layout gave it.
+        SIZE extent = {};
+        TEXTMETRICW metrics = {};
+        const int room = Px(width);
+        if (GetTextExtentPoint32W(dc, word.c_str(), static_cast<int>(word.size()), &extent) &&
+            extent.cx > room && room > 0 && GetTextMetricsW(dc, &metrics)) {
+          const LONG narrowed =
+              std::max<LONG>(1, MulDiv(metrics.tmAveCharWidth, room * 92, extent.cx * 100));
+          SelectObject(dc, old);
+          font = MakeFont(format, scale_, small, narrowed);
+          old = SelectObject(dc, font.Get());
+        }
         SetTextColor(dc, ColorOfIndex(format.colorIndex));
         float y = baseline;
         if (format.superscript) y -= format.size * 0.35f;
         if (format.subscript) y += format.size * 0.15f;
-        TextOutW(dc, origin.x + Px(x), origin.y + Px(y), &c, 1);
+        TextOutW(dc, origin.x + Px(x), origin.y + Px(y), word.c_str(),
+                 static_cast<int>(word.size()));
         SelectObject(dc, old);
-      } else if (glyph.kind == Glyph::Kind::kObject) {
+        x += width;
+        i = j;
+        continue;
+      }
+      if (glyph.kind == Glyph::Kind::kObject) {
         const RECT box = {origin.x + Px(x), origin.y + Px(line.top + line.height - glyph.height),
                           origin.x + Px(x + glyph.width), origin.y + Px(line.top + line.height)};
         DrawInlineShape(dc, i, box);
       }
       if (glyph.kind != Glyph::Kind::kNone) x += glyph.width;
+      ++i;
     }
   }
 }

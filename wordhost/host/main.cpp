@@ -5,6 +5,7 @@
 //   wordhost -Embedding      started by COM for a client
 //   wordhost [document]      started by hand
 #include "Application.h"
+#include "DocumentWindow.h"
 #include "Registration.h"
 
 #include <marlin/ComPtr.h>
@@ -12,7 +13,10 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <shellapi.h>
+
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -48,7 +52,28 @@ class ApplicationFactory final : public IClassFactory {
 
 DWORD g_hostThread = 0;
 wordhost::ApplicationObject* g_application = nullptr;
+wordhost::DocumentWindow* g_window = nullptr;
 bool g_startedForClients = false;
+
+// After each client call the window shows what changed.
+void FollowClients() {
+  if (g_window) g_window->Follow();
+}
+
+// The document named on the command line (the first word not a switch, quotes removed).
+std::wstring DocumentArgument() {
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::wstring path;
+  for (int i = 1; arguments && i < count; ++i) {
+    if (arguments[i][0] != L'-' && arguments[i][0] != L'/') {
+      path = arguments[i];
+      break;
+    }
+  }
+  LocalFree(arguments);
+  return path;
+}
 
 // A host COM started for its clients ends with their last reference, unless a user sees it.
 void LastClientGone() {
@@ -80,6 +105,21 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     g_application = application.Get();
     g_startedForClients = HasSwitch(commandLine, "Embedding");
     wordhost::OnLastConnectionGone(LastClientGone);
+    wordhost::DocumentWindow window(*application.Get());
+    g_window = &window;
+    wordhost::OnAfterCall(FollowClients);
+    if (!g_startedForClients) {
+      // Started by a user: show the document named, or a new one.
+      const std::wstring path = DocumentArgument();
+      std::wstring error;
+      if (path.empty() || !application->OpenDocument(path, &error)) {
+        if (!path.empty())
+          MessageBoxW(nullptr, error.c_str(), L"Word Host", MB_OK | MB_ICONWARNING);
+        application->AddDocument();
+      }
+      application->SetVisible(true);
+      window.Follow();
+    }
     ApplicationFactory factory(static_cast<IWordApplication*>(application.Get()));
     DWORD classCookie = 0, activeCookie = 0;
     CoRegisterClassObject(CLSID_Application, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
@@ -94,6 +134,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     RevokeActiveObject(activeCookie, nullptr);
     CoRevokeClassObject(classCookie);
     CoDisconnectObject(static_cast<IWordApplication*>(application.Get()), 0);
+    wordhost::OnAfterCall(nullptr);
+    g_window = nullptr;
     g_application = nullptr;
   }
   OleUninitialize();

@@ -1,0 +1,41 @@
+// The host's window: the active document shown as pages, with a caret at the selection, typing
+// and deleting at it, and scrolling.
+#pragma once
+
+#include <windows.h>
+
+namespace wordhost {
+
+class ApplicationObject;
+
+class DocumentWindow {
+ public:
+  explicit DocumentWindow(ApplicationObject& application);
+  ~DocumentWindow();
+  DocumentWindow(const DocumentWindow&) = delete;
+  DocumentWindow& operator=(const DocumentWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  // Shows or hides the window as the application's Visible says, and repaints it unless screen
+  // updating is off.
+  void Follow();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void Paint(HDC dc, const RECT& client);
+  void Type(wchar_t c);
+  void Key(WPARAM key);
+  void Scroll(int to);
+  void UpdateScrollBar();
+  void PlaceCaret();
+  // The top-left corner of a page in client coordinates.
+  POINT PageOrigin(int page) const;
+
+  ApplicationObject& application_;
+  HWND window_ = nullptr;
+  int scroll_ = 0;         // pixels scrolled down
+  int contentHeight_ = 0;  // pixels of all pages and the gaps between them
+};
+
+}  // namespace wordhost
