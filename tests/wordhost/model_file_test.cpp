@@ -507,6 +507,24 @@ TEST(DocumentFileRefusalTest, AbsurdCountsAndBrokenStructureAreRefused) {
   }
 }
 
+// Each shape, bookmark and hyperlink is a live position that later insertions move: a file may not
+// hold so many that rebuilding the document would take the host for ever.
+TEST(DocumentFileRefusalTest, TooManyBookmarksAreRefused) {
+  for (size_t count : {size_t(10000), size_t(10001)}) {
+    Document document;
+    document.mainStory().Insert(0, L"marked text");
+    for (size_t i = 0; i < count; ++i) document.bookmarks().Add(L"b" + std::to_wstring(i), {0, 6});
+    FileError error;
+    const bool read = Read(wordhost::WriteDocument(document), &error) != nullptr;
+    EXPECT_EQ(read, count == 10000) << count;
+    if (!read) {
+      EXPECT_NE(error.message.find(L"holds more items than a document of this host may have"),
+                std::wstring::npos)
+          << count;
+    }
+  }
+}
+
 TEST(DocumentFileRefusalTest, EveryByteFlipIsRefusedOrReadsASoundDocument) {
   auto document = std::make_unique<Document>();
   Append(document->mainStory(), L"a\rb", Bold());

@@ -2,6 +2,8 @@
 // smallest size of a record (what its count is checked against) follows from its fields.
 #include "ContentSections.h"
 
+#include <cstdint>
+
 #include "FileLayout.h"
 
 namespace wordhost {
@@ -38,10 +40,18 @@ void WriteList(ByteSink& sink, const std::vector<T>& records, WriteRecord writeR
   for (const T& record : records) writeRecord(sink, record);
 }
 
+// Shapes, bookmarks and hyperlinks each hold a live position that every later insertion moves, so
+// rebuilding a document costs the square of their number: a file may hold this many of each.
+constexpr size_t kMaxAnchoredItems = 10000;
+
 template <class T, class ReadRecord>
 void ReadList(FieldReader& reader, size_t minRecordSize, std::vector<T>* records,
-              ReadRecord readRecord) {
+              ReadRecord readRecord, size_t maxCount = SIZE_MAX) {
   size_t count = reader.Count(minRecordSize);
+  if (count > maxCount) {
+    reader.Fail(L"holds more items than a document of this host may have");
+    count = 0;
+  }
   records->resize(count);
   for (T& record : *records) readRecord(reader, &record);
 }
@@ -219,28 +229,30 @@ const std::vector<SectionCodec>& KnownSections() {
          WriteList(sink, content.inlineShapes, WriteInlineShape);
        },
        [](FieldReader& reader, DocumentContent* content) {
-         ReadList(reader, kInlineShapeSize, &content->inlineShapes, ReadInlineShape);
+         ReadList(reader, kInlineShapeSize, &content->inlineShapes, ReadInlineShape,
+                  kMaxAnchoredItems);
        }},
       {file_layout::kBookmarksTag,
        [](ByteSink& sink, const DocumentContent& content) {
          WriteList(sink, content.bookmarks, WriteBookmark);
        },
        [](FieldReader& reader, DocumentContent* content) {
-         ReadList(reader, kBookmarkSize, &content->bookmarks, ReadBookmark);
+         ReadList(reader, kBookmarkSize, &content->bookmarks, ReadBookmark, kMaxAnchoredItems);
        }},
       {file_layout::kHyperlinksTag,
        [](ByteSink& sink, const DocumentContent& content) {
          WriteList(sink, content.hyperlinks, WriteHyperlink);
        },
        [](FieldReader& reader, DocumentContent* content) {
-         ReadList(reader, kHyperlinkSize, &content->hyperlinks, ReadHyperlink);
+         ReadList(reader, kHyperlinkSize, &content->hyperlinks, ReadHyperlink, kMaxAnchoredItems);
        }},
       {file_layout::kFloatingShapesTag,
        [](ByteSink& sink, const DocumentContent& content) {
          WriteList(sink, content.floatingShapes, WriteFloatingShape);
        },
        [](FieldReader& reader, DocumentContent* content) {
-         ReadList(reader, kFloatingShapeSize, &content->floatingShapes, ReadFloatingShape);
+         ReadList(reader, kFloatingShapeSize, &content->floatingShapes, ReadFloatingShape,
+                  kMaxAnchoredItems);
        }},
       {file_layout::kPageSetupTag,
        [](ByteSink& sink, const DocumentContent& content) {
