@@ -4,6 +4,8 @@
 
 #include "word_test_support.h"
 
+#include <DocumentFile.h>
+
 #include <gtest/gtest.h>
 
 #include <objbase.h>
@@ -127,6 +129,43 @@ TEST_F(Files, DamagedFilesAreRefusedAndTheHostGoesOn) {
   EXPECT_EQ(marlin::Get(word_.Get(), L"Name").value.AsText(), L"Microsoft Word")
       << "the host still answers";
   EXPECT_FALSE(marlin::Call(documents_.Get(), L"Open", {Variant(L"C:\\no\\such.whd")}).Ok());
+}
+
+TEST_F(Files, EmbeddedObjectsInAFileTellTheirClass) {
+  // A document file as one with an embedded control would be: the object's class and data kept.
+  wordhost::Document model;
+  model.mainStory().Insert(0, L"Signed: ");
+  wordhost::InlineShapeData embedded;
+  embedded.type = 1;
+  embedded.progId = L"MARLIN.MarlinCtrl.1";
+  embedded.payload = {1, 2, 3};
+  model.inlineShapes().Add(8, embedded);
+  const std::string path = folder_.File("embedded.whd");
+  ASSERT_TRUE(wordhost::SaveDocumentFile(model, Wide(path), nullptr));
+
+  ComPtr<IDispatch> document =
+      Object(marlin::Call(documents_.Get(), L"Open", {Variant(Wide(path))}));
+  ASSERT_TRUE(document);
+  ComPtr<IDispatch> shapes = Object(marlin::Get(document.Get(), L"InlineShapes"));
+  ASSERT_EQ(marlin::Get(shapes.Get(), L"Count").value.AsLong(), 1);
+  ComPtr<IDispatch> shape = Object(marlin::Call(shapes.Get(), L"Item", {Variant(1)}));
+  EXPECT_EQ(marlin::Get(shape.Get(), L"Type").value.AsLong(), 1);
+  ComPtr<IDispatch> format = Object(marlin::Get(shape.Get(), L"OLEFormat"));
+  EXPECT_EQ(marlin::Get(format.Get(), L"ProgID").value.AsText(), L"MARLIN.MarlinCtrl.1");
+  const marlin::CallResult running = marlin::Get(format.Get(), L"Object");
+  EXPECT_FALSE(running.Ok());
+  EXPECT_EQ(running.error, L"The embedded object is not running.");
+
+  // A picture embeds nothing.
+  const std::string picture = folder_.File("p.bmp");
+  ASSERT_TRUE(marlin_testing::WriteFileBytes(picture, {'B', 'M', 0, 0}));
+  ComPtr<IDispatch> added =
+      Object(marlin::Call(shapes.Get(), L"AddPicture", {Variant(Wide(picture))}));
+  ASSERT_TRUE(added);
+  const marlin::CallResult none = marlin::Get(added.Get(), L"OLEFormat");
+  EXPECT_FALSE(none.Ok());
+  EXPECT_EQ(none.error, L"This shape does not embed an object.");
+  EXPECT_TRUE(marlin::Call(added.Get(), L"Activate").Ok());
 }
 
 // Counts the text records of an enhanced metafile.

@@ -347,6 +347,32 @@ class ShapesObject final : public DocumentPart<IWordShapes> {
 
 // --- inline shapes
 
+constexpr long kInlineEmbedded = 1;  // Word's type of an embedded object
+
+class OLEFormatObject final : public DocumentPart<IWordOLEFormat> {
+ public:
+  OLEFormatObject(DocumentObject* document, std::shared_ptr<InlineShape> shape)
+      : DocumentPart(document), shape_(std::move(shape)) {}
+
+  HRESULT STDMETHODCALLTYPE get_ProgID(BSTR* progId) override {
+    if (!Model()) return E_FAIL;
+    return CopyText(shape_->data().progId, progId);
+  }
+  HRESULT STDMETHODCALLTYPE get_ClassType(BSTR* classType) override {
+    return get_ProgID(classType);
+  }
+  HRESULT STDMETHODCALLTYPE get_Object(IDispatch** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!Model()) return E_FAIL;
+    // The host keeps an embedded object's data but does not run the object.
+    return Fail(E_FAIL, L"The embedded object is not running.");
+  }
+
+ private:
+  std::shared_ptr<InlineShape> shape_;
+};
+
 class InlineShapeObject final : public DocumentPart<IWordInlineShape> {
  public:
   InlineShapeObject(DocumentObject* document, std::shared_ptr<InlineShape> shape)
@@ -379,6 +405,19 @@ class InlineShapeObject final : public DocumentPart<IWordInlineShape> {
     Document* model = Live();
     if (!model) return E_FAIL;
     model->inlineShapes().Delete(*shape_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_OLEFormat(IWordOLEFormat** format) override {
+    if (!Live()) return E_FAIL;
+    if (shape_->data().type != kInlineEmbedded)
+      return Fail(E_FAIL, L"This shape does not embed an object.");
+    return HandOut(new OLEFormatObject(document_.Get(), shape_), format);
+  }
+  HRESULT STDMETHODCALLTYPE Activate() override {
+    // A picture has nothing to activate; an embedded object would need to run.
+    if (!Live()) return E_FAIL;
+    if (shape_->data().type == kInlineEmbedded)
+      return Fail(E_FAIL, L"The embedded object is not running.");
     return S_OK;
   }
 
