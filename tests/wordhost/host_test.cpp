@@ -1,5 +1,6 @@
 // The Word host reached the way the system's deliverables reach Word: by the ProgID's class, the
 // running-object table and IDispatch calls by name, from this separate process.
+#include <WordHost_h.h>
 #include <marlin/Automation.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,19 @@ TEST_F(WordHost, AHostStartedForClientsEndsWithTheirLastReference) {
   ComPtr<IDispatch> documents = marlin::Get(word.Get(), L"Documents").value.AsObject();
   EXPECT_EQ(marlin::Get(documents.Get(), L"Count").value.AsLong(-1), 0);
   marlin::Call(word.Get(), L"Quit");
+}
+
+// widl has been known to write a corrupt library identifier; the registered library must be the
+// one the interface definitions name.
+TEST_F(WordHost, TheRegisteredTypeLibraryIsTheOneDefined) {
+  ComPtr<ITypeLib> library;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_WordHost, 1, 0, LOCALE_NEUTRAL, library.Receive()), S_OK);
+  TLIBATTR* attributes = nullptr;
+  ASSERT_EQ(library->GetLibAttr(&attributes), S_OK);
+  EXPECT_TRUE(IsEqualGUID(attributes->guid, LIBID_WordHost));
+  library->ReleaseTLibAttr(attributes);
+  ComPtr<ITypeInfo> application;
+  EXPECT_EQ(library->GetTypeInfoOfGuid(IID_IWordApplication, application.Receive()), S_OK);
 }
 
 TEST_F(WordHost, DocumentsCollectionCountsFromOne) {
