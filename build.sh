@@ -136,7 +136,7 @@ start_environment() {
 }
 
 # COM servers that tests create by ProgID or CLSID, registered into each fresh prefix.
-COM_SERVERS=(marlincom.dll)
+COM_SERVERS=(marlincom.dll marlintestctl.dll)
 # Local servers register themselves.
 LOCAL_SERVERS=(wordhost.exe)
 

@@ -1,0 +1,25 @@
+// What the control and the server entry points share.
+#pragma once
+
+#include <windows.h>
+#include <objbase.h>
+
+namespace marlin_testctl {
+
+// {7357DE4C-64CD-4F8A-B5A2-D4A72D6D2C6F}
+inline constexpr CLSID kClsidTestControl = {
+    0x7357de4c, 0x64cd, 0x4f8a, {0xb5, 0xa2, 0xd4, 0xa7, 0x2d, 0x6d, 0x2c, 0x6f}};
+
+HINSTANCE ModuleInstance();
+
+// Live objects and LockServer calls keep the DLL loaded.
+void ModuleLock();
+void ModuleUnlock();
+
+// A new control, answering `iid`.
+HRESULT CreateTestControl(REFIID iid, void** out);
+
+// Unregisters the control's window class when the DLL goes.
+void UnregisterControlWindowClass();
+
+}  // namespace marlin_testctl
