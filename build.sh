@@ -179,7 +179,8 @@ cmd_bench() {
 }
 
 # Scenes of the screenshot program and the pictures they become in docs/.
-SCREENSHOTS=(dialog106 mouse-window wizard-welcome wizard-input wizard-saving wordhost-window)
+SCREENSHOTS=(dialog106 mouse-window wizard-welcome wizard-input wizard-saving wordhost-window
+  wordhost-control-active wordhost-control-inactive)
 
 take_screenshots() {
   local out="$X64/screens" scene

@@ -20,7 +20,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
   Search* s = reinterpret_cast<Search*>(param);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (process != s->process || !IsWindowVisible(window)) return TRUE;
+  if ((s->process && process != s->process) || !IsWindowVisible(window)) return TRUE;
   if (WindowText(window) != s->caption) return TRUE;
   if (s->windowClass) {
     char name[64] = {};
@@ -160,11 +160,15 @@ void ClearEdit(HWND edit) {
   PressKey(VK_BACK, static_cast<int>(WindowText(edit).size()) + 1);
 }
 
-MessageBoxDismisser::MessageBoxDismisser(const char* caption)
-    : watcher_([this, caption] {
+MessageBoxDismisser::MessageBoxDismisser(const char* caption, DWORD processId)
+    : watcher_([this, caption, processId] {
         while (watching_) {
-          HWND box = WaitForWindow(caption, "#32770", 200);
+          HWND box = WaitForWindowOf(processId, caption, "#32770", 200);
           if (!box) continue;
+          {
+            std::lock_guard<std::mutex> lock(guard_);
+            lastText_ = MessageBoxText(box);
+          }
           ++dismissed_;
           Click(GetDlgItem(box, IDOK));
           WaitUntilGone(box, 5000);

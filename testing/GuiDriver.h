@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <future>
 #include <string>
 #include <thread>
@@ -16,7 +17,7 @@ namespace marlin_testing {
 // waited for up to `timeoutMs`; null when none appeared.
 HWND WaitForWindow(const char* caption, const char* windowClass = "#32770",
                    DWORD timeoutMs = 10000);
-// The same for a window of process `processId`.
+// The same for a window of process `processId`; 0 takes a window of any process.
 HWND WaitForWindowOf(DWORD processId, const char* caption, const char* windowClass = "#32770",
                      DWORD timeoutMs = 10000);
 
@@ -46,16 +47,24 @@ void ClearEdit(HWND edit);
 // with a click on its OK button, until it goes.
 class MessageBoxDismisser {
  public:
-  explicit MessageBoxDismisser(const char* caption);
+  // `processId` 0 watches every process's boxes.
+  explicit MessageBoxDismisser(const char* caption, DWORD processId = GetCurrentProcessId());
   ~MessageBoxDismisser();
   MessageBoxDismisser(const MessageBoxDismisser&) = delete;
   MessageBoxDismisser& operator=(const MessageBoxDismisser&) = delete;
 
   int Dismissed() const { return dismissed_; }
+  // The text of the last box dismissed.
+  std::string LastText() const {
+    std::lock_guard<std::mutex> lock(guard_);
+    return lastText_;
+  }
 
  private:
   std::atomic<bool> watching_{true};
   std::atomic<int> dismissed_{0};
+  mutable std::mutex guard_;
+  std::string lastText_;
   std::thread watcher_;
 };
 

@@ -150,21 +150,41 @@ bool WizardPage(int stop, const std::string& out) {
   return ready && SaveWindowBitmap(window, out);
 }
 
+// COM for one scene.
+struct ComApartment {
+  ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  ~ComApartment() { CoUninitialize(); }
+};
+
+// A Word host started through COM, as the system's deliverables start Word.
+marlin::ComPtr<IDispatch> StartWordHost() {
+  CLSID clsid = {};
+  CLSIDFromProgID(L"Word.Application", &clsid);
+  marlin::ComPtr<IDispatch> word;
+  CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, word.ReceiveVoid());
+  return word;
+}
+
+// Makes the host's window visible and finds it; null when it does not come.
+HWND ShowWordHost(IDispatch* word) {
+  marlin::Put(word, L"Visible", marlin::Variant(true));
+  HWND window = nullptr;
+  for (int i = 0; i < 100 && !window; ++i) {
+    window = FindWindowW(L"WordHostDocumentWindow", L"Document1 - Word Host");
+    if (!window) Sleep(50);
+  }
+  return window;
+}
+
 // The Word host showing a document with aligned paragraphs, some formatting and a text box.
 bool WordHostWindow(const std::string& out) {
   using marlin::ComPtr;
   using marlin::Variant;
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const ComApartment apartment;
   bool saved = false;
   {
-    CLSID clsid = {};
-    CLSIDFromProgID(L"Word.Application", &clsid);
-    ComPtr<IDispatch> word;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                                word.ReceiveVoid()))) {
-      CoUninitialize();
-      return false;
-    }
+    ComPtr<IDispatch> word = StartWordHost();
+    if (!word) return false;
     auto object = [](const marlin::CallResult& r) { return r.value.AsObject(); };
     ComPtr<IDispatch> document =
         object(marlin::Call(object(marlin::Get(word.Get(), L"Documents")).Get(), L"Add"));
@@ -205,12 +225,7 @@ bool WordHostWindow(const std::string& out) {
     marlin::Call(
         object(marlin::Get(object(marlin::Get(box.Get(), L"TextFrame")).Get(), L"TextRange")).Get(),
         L"InsertBefore", {Variant(L"Note: the fees are due within thirty days.")});
-    marlin::Put(word.Get(), L"Visible", Variant(true));
-    HWND window = nullptr;
-    for (int i = 0; i < 100 && !window; ++i) {
-      window = FindWindowW(L"WordHostDocumentWindow", L"Document1 - Word Host");
-      if (!window) Sleep(50);
-    }
+    HWND window = ShowWordHost(word.Get());
     if (window) {
       SetWindowPos(window, HWND_TOP, 40, 20, 900, 640, SWP_SHOWWINDOW);
       SetForegroundWindow(window);
@@ -219,9 +234,59 @@ bool WordHostWindow(const std::string& out) {
     }
     marlin::Call(word.Get(), L"Quit");
   }
-  CoUninitialize();
   return saved;
 }
+
+// A document in the Word host with the test control embedded, active (its own window) or, after a
+// click beside it, inactive (the picture it left).
+bool WordHostControl(bool active, const std::string& out) {
+  using marlin::ComPtr;
+  using marlin::Variant;
+  const ComApartment apartment;
+  bool saved = false;
+  {
+    ComPtr<IDispatch> word = StartWordHost();
+    if (!word) return false;
+    auto object = [](const marlin::CallResult& r) { return r.value.AsObject(); };
+    ComPtr<IDispatch> document =
+        object(marlin::Call(object(marlin::Get(word.Get(), L"Documents")).Get(), L"Add"));
+    marlin::Call(object(marlin::Call(document.Get(), L"Range", {Variant(0), Variant(0)})).Get(),
+                 L"InsertBefore",
+                 {Variant(L"Purchase order 1042\rApproved by the undersigned:\r\rThank you.")});
+    ComPtr<IDispatch> at =
+        object(marlin::Call(document.Get(), L"Range", {Variant(50), Variant(50)}));
+    const Variant missing = Variant::Missing();
+    ComPtr<IDispatch> shape = object(
+        marlin::Call(object(marlin::Get(document.Get(), L"InlineShapes")).Get(), L"AddOLEObject",
+                     {Variant(L"Marlin.TestControl.1"), missing, missing, missing, missing, missing,
+                      missing, Variant::Object(at.Get())}));
+    ComPtr<IDispatch> control =
+        object(marlin::Get(object(marlin::Get(shape.Get(), L"OLEFormat")).Get(), L"Object"));
+    marlin::Put(control.Get(), L"Value", Variant(active ? L"active" : L"inactive"));
+    HWND window = ShowWordHost(word.Get());
+    if (window) {
+      SetWindowPos(window, HWND_TOP, 40, 20, 900, 480, SWP_SHOWWINDOW);
+      SetForegroundWindow(window);
+      Sleep(500);
+      if (!active) {
+        POINT desk = {4, 200};
+        ClientToScreen(window, &desk);
+        SendMouseAt(MOUSEEVENTF_MOVE, desk);
+        SendMouseAt(MOUSEEVENTF_LEFTDOWN, desk);
+        SendMouseAt(MOUSEEVENTF_LEFTUP, desk);
+      }
+      Sleep(800);
+      saved = SaveWindowBitmap(window, out);
+    }
+    control.Reset();
+    shape.Reset();
+    marlin::Call(word.Get(), L"Quit");
+  }
+  return saved;
+}
+
+bool WordHostControlActive(const std::string& out) { return WordHostControl(true, out); }
+bool WordHostControlInactive(const std::string& out) { return WordHostControl(false, out); }
 
 bool WizardWelcome(const std::string& out) { return WizardPage(0, out); }
 bool WizardInput(const std::string& out) { return WizardPage(1, out); }
@@ -239,10 +304,14 @@ int main(int argc, char** argv) {
     const char* name;
     bool (*show)(const std::string& out);
   };
-  const Scene scenes[] = {
-      {"dialog106", SignatureFileDialog}, {"mouse-window", MouseWindowSignature},
-      {"wizard-welcome", WizardWelcome},  {"wizard-input", WizardInput},
-      {"wizard-saving", WizardSaving},    {"wordhost-window", WordHostWindow}};
+  const Scene scenes[] = {{"dialog106", SignatureFileDialog},
+                          {"mouse-window", MouseWindowSignature},
+                          {"wizard-welcome", WizardWelcome},
+                          {"wizard-input", WizardInput},
+                          {"wizard-saving", WizardSaving},
+                          {"wordhost-window", WordHostWindow},
+                          {"wordhost-control-active", WordHostControlActive},
+                          {"wordhost-control-inactive", WordHostControlInactive}};
   for (const Scene& s : scenes)
     if (scene == s.name) return s.show(argv[2]) ? 0 : 1;
   std::fprintf(stderr, "unknown scene %s\n", argv[1]);

@@ -2,6 +2,7 @@
 
 #include "DocumentObject.h"
 #include "HostSettings.h"
+#include "MacroRunner.h"
 
 #include <DocumentFile.h>
 #include "SelectionObject.h"
@@ -142,8 +143,7 @@ HRESULT ApplicationObject::Quit(VARIANT* saveChanges, VARIANT*, VARIANT*) {
     for (auto& document : documents_)
       if (!document->FilePath().empty()) document->Save();
   }
-  for (auto& document : documents_) document->Detach();
-  documents_.clear();
+  CloseAll();
   if (quit_) std::exchange(quit_, nullptr)();
   return S_OK;
 }
@@ -180,7 +180,14 @@ DocumentObject* ApplicationObject::OpenDocument(const std::wstring& path, std::w
   }
   documents_.push_back(
       marlin::ComPtr<DocumentObject>(new DocumentObject(this, std::move(model), path)));
-  return documents_.back().Get();
+  DocumentObject* opened = documents_.back().Get();
+  RunAutoOpen(*this);
+  return opened;
+}
+
+void ApplicationObject::CloseAll() {
+  for (auto& document : documents_) document->Detach();
+  documents_.clear();
 }
 
 void ApplicationObject::CloseDocument(DocumentObject* document) {

@@ -39,6 +39,8 @@ class ApplicationObject final : public DispatchObject<IWordApplication> {
   // Reads a document file, or makes an open one active; null with a message when it cannot.
   DocumentObject* OpenDocument(const std::wstring& path, std::wstring* error);
   void CloseDocument(DocumentObject* document);
+  // Closes every document as it is, without saving.
+  void CloseAll();
 
   // The document the user and the Selection work on; null when none is open.
   DocumentObject* ActiveDocument() {
@@ -47,6 +49,18 @@ class ApplicationObject final : public DispatchObject<IWordApplication> {
   void SetVisible(bool visible) { visible_ = visible; }
 
   bool ScreenUpdating() const { return screenUpdating_; }
+  const std::shared_ptr<NormalTemplate>& Template() const { return normal_; }
+
+  // The window embedded objects are activated in, and where an inline shape of a document lies
+  // in it; set by the host's window.
+  HWND HostWindow() const { return hostWindow_; }
+  RECT ShapeRect(DocumentObject* document, size_t position) const {
+    return shapeRect_ ? shapeRect_(document, position) : RECT{0, 0, 128, 96};
+  }
+  void SetHostWindow(HWND window, std::function<RECT(DocumentObject*, size_t)> shapeRect) {
+    hostWindow_ = window;
+    shapeRect_ = std::move(shapeRect);
+  }
   bool Visible() const { return visible_; }
 
  private:
@@ -55,7 +69,10 @@ class ApplicationObject final : public DispatchObject<IWordApplication> {
   bool screenUpdating_ = true;
   bool visible_ = false;
   int documentsMade_ = 0;
-  std::shared_ptr<NormalTemplate> normal_;  // names new documents "Document1", "Document2", ...
+  std::shared_ptr<NormalTemplate> normal_;
+  HWND hostWindow_ = nullptr;
+  std::function<RECT(DocumentObject*, size_t)>
+      shapeRect_;  // names new documents "Document1", "Document2", ...
 };
 
 }  // namespace wordhost

@@ -1,5 +1,6 @@
 #include "Collections.h"
 
+#include "EmbeddedObject.h"
 #include "RangeObjects.h"
 
 #include <WholeFile.h>
@@ -365,8 +366,11 @@ class OLEFormatObject final : public DocumentPart<IWordOLEFormat> {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (!Model()) return E_FAIL;
-    // The host keeps an embedded object's data but does not run the object.
-    return Fail(E_FAIL, L"The embedded object is not running.");
+    // An object that does not run yet is loaded from its data, without activating it.
+    EmbeddedObject* running = document_->RunningObject(shape_);
+    if (!running) return E_FAIL;
+    *object = running->Automation();
+    return *object ? S_OK : Fail(E_NOINTERFACE, L"The object has no automation interface.");
   }
 
  private:
@@ -405,6 +409,7 @@ class InlineShapeObject final : public DocumentPart<IWordInlineShape> {
     Document* model = Live();
     if (!model) return E_FAIL;
     model->inlineShapes().Delete(*shape_);
+    document_->DropClosedObjects();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_OLEFormat(IWordOLEFormat** format) override {
@@ -414,11 +419,10 @@ class InlineShapeObject final : public DocumentPart<IWordInlineShape> {
     return HandOut(new OLEFormatObject(document_.Get(), shape_), format);
   }
   HRESULT STDMETHODCALLTYPE Activate() override {
-    // A picture has nothing to activate; an embedded object would need to run.
+    // A picture has nothing to activate; an embedded object is activated in place.
     if (!Live()) return E_FAIL;
-    if (shape_->data().type == kInlineEmbedded)
-      return Fail(E_FAIL, L"The embedded object is not running.");
-    return S_OK;
+    if (shape_->data().type != kInlineEmbedded) return S_OK;
+    return document_->ActivateObject(shape_);
   }
 
  private:
@@ -467,6 +471,25 @@ class InlineShapesObject final : public DocumentPart<IWordInlineShapes> {
     return HandOut(new InlineShapeObject(document_.Get(), model->inlineShapes().At(index - 1)),
                    shape);
   }
+  HRESULT STDMETHODCALLTYPE AddOLEObject(VARIANT* classType, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                                         VARIANT*, VARIANT*, VARIANT* range,
+                                         IWordInlineShape** shape) override {
+    if (!Model()) return E_FAIL;
+    VARIANT text;
+    VariantInit(&text);
+    if (!classType || FAILED(VariantChangeType(&text, classType, 0, VT_BSTR)) || !V_BSTR(&text))
+      return Fail(E_INVALIDARG, L"AddOLEObject needs the class of the object.");
+    const std::wstring progId(V_BSTR(&text), SysStringLen(V_BSTR(&text)));
+    VariantClear(&text);
+    Span where;
+    if (range && V_VT(range) == VT_DISPATCH && !SpanOf(V_DISPATCH(range), &where))
+      return Fail(E_INVALIDARG, L"Range must be a range.");
+    std::shared_ptr<InlineShape> added;
+    const HRESULT hr = document_->Embed(progId, where.start, &added);
+    if (FAILED(hr)) return hr;
+    return HandOut(new InlineShapeObject(document_.Get(), added), shape);
+  }
+
   HRESULT STDMETHODCALLTYPE AddPicture(BSTR fileName, VARIANT*, VARIANT*, VARIANT* range,
                                        IWordInlineShape** shape) override {
     Document* model = Model();

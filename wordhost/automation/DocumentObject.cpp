@@ -6,8 +6,10 @@
 #include "Printer.h"
 #include "RangeObjects.h"
 
+#include "EmbeddedObject.h"
+
 #include <DocumentFile.h>
-#include "RangeObjects.h"
+#include <EmbeddedPayload.h>
 
 namespace wordhost {
 namespace {
@@ -38,9 +40,144 @@ DocumentObject::DocumentObject(ApplicationObject* application, std::unique_ptr<D
 }
 
 void DocumentObject::Detach() {
+  for (auto& running : running_) running.second->Close();
+  running_.clear();
   application_ = nullptr;
   selection_.Reset();
   model_.reset();
+}
+
+namespace {
+
+// An inline object's extent in HIMETRIC: the layout's 96 x 72 point box at its scale.
+SIZEL ExtentOf(const InlineShapeData& data) {
+  return {static_cast<LONG>(96.0f * data.scaleWidth / 100.0f * 2540.0f / 72.0f),
+          static_cast<LONG>(72.0f * data.scaleHeight / 100.0f * 2540.0f / 72.0f)};
+}
+
+}  // namespace
+
+HRESULT DocumentObject::Embed(const std::wstring& progId, size_t position,
+                              std::shared_ptr<InlineShape>* shape) {
+  if (!model_ || !application_) return Fail(E_FAIL, L"The object has been deleted.");
+  CLSID clsid;
+  if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid)))
+    return Fail(REGDB_E_CLASSNOTREG,
+                L"The program used to create this object is " + progId +
+                    L". That program is either not installed on your computer or it is not "
+                    L"responding.");
+  InlineShapeData data;
+  data.type = 1;
+  data.progId = progId;
+  EmbeddedPayload payload;
+  payload.clsid = clsid;
+  data.payload = payload.Serialize();
+  const std::shared_ptr<InlineShape> added = model_->inlineShapes().Add(position, data);
+  marlin::ComPtr<EmbeddedObject> object;
+  HRESULT hr = EmbeddedObject::Create(clsid, application_->HostWindow(), ExtentOf(added->data()),
+                                      nullptr, &object);
+  if (FAILED(hr)) {
+    model_->inlineShapes().Delete(*added);
+    return Fail(hr, L"The object could not be created.");
+  }
+  running_[added.get()] = object;
+  // The object runs from here on: a control does what it does when its window is made.
+  hr = object->Activate(application_->ShapeRect(this, added->Start()));
+  if (FAILED(hr)) {
+    object->Close();
+    running_.erase(added.get());
+    model_->inlineShapes().Delete(*added);
+    return Fail(hr, L"The object could not be activated.");
+  }
+  *shape = added;
+  return S_OK;
+}
+
+EmbeddedObject* DocumentObject::RunningObject(const std::shared_ptr<InlineShape>& shape) {
+  auto found = running_.find(shape.get());
+  if (found != running_.end()) return found->second.Get();
+  EmbeddedPayload payload;
+  if (!model_ || !application_ || !EmbeddedPayload::Parse(shape->data().payload, &payload)) {
+    Fail(E_FAIL, L"The embedded object is not running.");
+    return nullptr;
+  }
+  marlin::ComPtr<EmbeddedObject> object;
+  const HRESULT hr = EmbeddedObject::Create(payload.clsid, application_->HostWindow(),
+                                            ExtentOf(shape->data()), &payload.data, &object);
+  if (FAILED(hr)) {
+    Fail(hr, L"The embedded object is not running.");
+    return nullptr;
+  }
+  return (running_[shape.get()] = object).Get();
+}
+
+HRESULT DocumentObject::ActivateObject(const std::shared_ptr<InlineShape>& shape) {
+  EmbeddedObject* object = RunningObject(shape);
+  if (!object) return E_FAIL;
+  if (object->Active()) return S_OK;
+  const HRESULT hr = object->Activate(application_->ShapeRect(this, shape->Start()));
+  return FAILED(hr) ? Fail(hr, L"The object could not be activated.") : S_OK;
+}
+
+bool DocumentObject::DrawRunningObject(const InlineShape& shape, HDC dc, const RECT& bounds) {
+  auto found = running_.find(&shape);
+  return found != running_.end() && found->second->Draw(dc, bounds);
+}
+
+void DocumentObject::DropClosedObjects() {
+  if (!model_) return;
+  for (auto it = running_.begin(); it != running_.end();) {
+    bool inDocument = false;
+    const InlineShapes& shapes = model_->inlineShapes();
+    for (size_t i = 0; i < shapes.Count() && !inDocument; ++i)
+      inDocument = shapes.At(i).get() == it->first;
+    if (inDocument) {
+      ++it;
+    } else {
+      it->second->Close();
+      it = running_.erase(it);
+    }
+  }
+}
+
+void DocumentObject::DeactivateObjects() {
+  bool any = false;
+  for (auto& running : running_) {
+    if (!running.second->Active()) continue;
+    running.second->Deactivate();
+    any = true;
+  }
+  if (any) StoreRunningObjects();
+}
+
+void DocumentObject::MoveActiveObjects() {
+  if (!model_ || !application_) return;
+  for (auto& running : running_) {
+    if (running.second->Active())
+      running.second->MoveTo(application_->ShapeRect(this, running.first->Start()));
+  }
+}
+
+void DocumentObject::StoreRunningObjects() {
+  if (!model_) return;
+  const InlineShapes& shapes = model_->inlineShapes();
+  for (size_t i = 0; i < shapes.Count(); ++i) {
+    const std::shared_ptr<InlineShape> shape = shapes.At(i);
+    auto found = running_.find(shape.get());
+    if (found == running_.end()) continue;
+    EmbeddedPayload payload;
+    if (!EmbeddedPayload::Parse(shape->data().payload, &payload)) continue;
+    std::vector<uint8_t> data;
+    if (SUCCEEDED(found->second->Save(&data))) payload.data = std::move(data);
+    const SIZEL extent = ExtentOf(shape->data());
+    HDC screen = GetDC(nullptr);
+    const SIZE pixels = {MulDiv(extent.cx, GetDeviceCaps(screen, LOGPIXELSX), 2540),
+                         MulDiv(extent.cy, GetDeviceCaps(screen, LOGPIXELSY), 2540)};
+    ReleaseDC(nullptr, screen);
+    std::vector<uint8_t> picture = found->second->Picture(pixels);
+    if (!picture.empty()) payload.picture = std::move(picture);
+    shape->data().payload = payload.Serialize();
+  }
 }
 
 HRESULT DocumentObject::get_Name(BSTR* name) { return CopyText(name_, name); }
@@ -57,6 +194,7 @@ HRESULT DocumentObject::get_Path(BSTR* path) {
 HRESULT DocumentObject::Save() {
   if (!model_) return Fail(E_FAIL, L"The object has been deleted.");
   if (path_.empty()) return Fail(E_FAIL, L"The document has no file yet: save it with SaveAs.");
+  StoreRunningObjects();
   FileError error;
   if (!SaveDocumentFile(*model_, path_, &error)) return Fail(STG_E_CANTSAVE, error.message);
   model_->SetModified(false);
@@ -75,6 +213,7 @@ HRESULT DocumentObject::SaveAs(VARIANT* fileName, VARIANT*, VARIANT*, VARIANT*, 
   }
   const std::wstring path(V_BSTR(&text), SysStringLen(V_BSTR(&text)));
   VariantClear(&text);
+  StoreRunningObjects();
   FileError error;
   if (!SaveDocumentFile(*model_, path, &error)) return Fail(STG_E_CANTSAVE, error.message);
   path_ = path;
@@ -141,7 +280,18 @@ HRESULT DocumentObject::PrintOut(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT
                                  VARIANT*, VARIANT*) {
   if (!model_) return Fail(E_FAIL, L"The object has been deleted.");
   std::wstring error;
-  if (!PrintDocument(*model_, PrinterFolder(), &error)) return Fail(E_FAIL, error);
+  DropClosedObjects();
+  // Every embedded object draws itself on paper: those that do not run yet are loaded (not
+  // activated); one whose class is missing prints the picture it left.
+  const InlineShapes& shapes = model_->inlineShapes();
+  for (size_t i = 0; i < shapes.Count(); ++i) {
+    if (shapes.At(i)->data().type == 1) RunningObject(shapes.At(i));
+  }
+  SetErrorInfo(0, nullptr);
+  const auto paint = [this](const InlineShape& shape, HDC dc, const RECT& bounds) {
+    return DrawRunningObject(shape, dc, bounds);
+  };
+  if (!PrintDocument(*model_, PrinterFolder(), paint, &error)) return Fail(E_FAIL, error);
   return S_OK;
 }
 

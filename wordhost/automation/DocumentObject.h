@@ -8,14 +8,17 @@
 #include <CharFormat.h>
 #include <Document.h>
 
+#include <InlineShapes.h>
 #include <marlin/ComPtr.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
 namespace wordhost {
 
 class ApplicationObject;
+class EmbeddedObject;
 class RangeObject;
 
 class DocumentObject final : public DispatchObject<IWordDocument> {
@@ -55,8 +58,26 @@ class DocumentObject final : public DispatchObject<IWordDocument> {
   RangeObject* Selection() { return selection_.Get(); }
   // Null once the document is closed: objects that still refer to it then fail.
   Document* Model() { return model_.get(); }
-  // Ends the document: its model goes, and with it every range's story.
+  // Ends the document: its embedded objects close, its model goes, and with it every range's
+  // story.
   void Detach();
+
+  // Embeds a new object of class `progId` as an inline shape at `position` and activates it.
+  HRESULT Embed(const std::wstring& progId, size_t position, std::shared_ptr<InlineShape>* shape);
+  // The running object of an inline shape, loaded from its data (without activating it) when it
+  // does not run yet; null with the error recorded when it cannot run.
+  EmbeddedObject* RunningObject(const std::shared_ptr<InlineShape>& shape);
+  // Activates an inline shape's object in place.
+  HRESULT ActivateObject(const std::shared_ptr<InlineShape>& shape);
+  // Draws an inline shape's running object; false when it does not run.
+  bool DrawRunningObject(const InlineShape& shape, HDC dc, const RECT& bounds);
+  // Closes the objects of shapes that left the document.
+  void DropClosedObjects();
+  // Deactivates the objects active in place (a click elsewhere, Escape); their pictures are
+  // taken again, so the document shows them as they were left.
+  void DeactivateObjects();
+  // Keeps the windows of active objects over their shapes after the document moved.
+  void MoveActiveObjects();
 
  private:
   ApplicationObject* application_;  // not counted: the application holds its documents
@@ -65,6 +86,11 @@ class DocumentObject final : public DispatchObject<IWordDocument> {
   std::unique_ptr<Document> model_;
   // Refers back to this document: Detach breaks the circle.
   marlin::ComPtr<RangeObject> selection_;
+  // The embedded objects that run, by their inline shape.
+  std::map<const InlineShape*, marlin::ComPtr<EmbeddedObject>> running_;
+
+  // Writes each running object's data and picture into its shape, before the document is saved.
+  void StoreRunningObjects();
 };
 
 // A range of a story; its positions follow edits.

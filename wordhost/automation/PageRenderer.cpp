@@ -1,5 +1,6 @@
 #include "PageRenderer.h"
 
+#include <EmbeddedPayload.h>
 #include <StoryChars.h>
 
 #include <marlin/ScopedGdi.h>
@@ -47,6 +48,18 @@ bool DrawBmp(HDC dc, const std::vector<uint8_t>& bytes, const RECT& box) {
                        header.biWidth, static_cast<int>(rows), bytes.data() + bitsAt,
                        reinterpret_cast<const BITMAPINFO*>(bytes.data() + 14), DIB_RGB_COLORS,
                        SRCCOPY) != 0;
+}
+
+// The picture an embedded object left the last time it ran.
+bool DrawPicture(HDC dc, const std::vector<uint8_t>& payload, const RECT& box) {
+  EmbeddedPayload embedded;
+  if (!EmbeddedPayload::Parse(payload, &embedded) || embedded.picture.empty()) return false;
+  HENHMETAFILE picture =
+      SetEnhMetaFileBits(static_cast<UINT>(embedded.picture.size()), embedded.picture.data());
+  if (!picture) return false;
+  const bool played = PlayEnhMetaFile(dc, picture, &box) != FALSE;
+  DeleteEnhMetaFile(picture);
+  return played;
 }
 
 }  // namespace
@@ -144,7 +157,14 @@ void PageRenderer::DrawInlineShape(HDC dc, size_t position, RECT box) const {
   for (size_t i = 0; i < shapes.Count(); ++i) {
     const auto shape = shapes.At(i);
     if (shape->Start() != position) continue;
-    if (DrawBmp(dc, shape->data().payload, box)) return;
+    // Objects and their pictures draw with the device context's defaults, not the text's.
+    const int saved = SaveDC(dc);
+    SetTextAlign(dc, TA_TOP | TA_LEFT);
+    const bool drawn = (paintObject_ && paintObject_(*shape, dc, box)) ||
+                       DrawPicture(dc, shape->data().payload, box) ||
+                       DrawBmp(dc, shape->data().payload, box);
+    RestoreDC(dc, saved);
+    if (drawn) return;
     // Something the host cannot show: a framed box with its class.
     FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     SetTextColor(dc, RGB(96, 96, 96));

@@ -7,13 +7,19 @@
 #include <Document.h>
 #include <Layout.h>
 
+#include <functional>
+
 namespace wordhost {
 
 class PageRenderer {
  public:
+  // Draws an embedded object that runs; false when it does not (its picture is drawn instead).
+  using ObjectPainter = std::function<bool(const InlineShape&, HDC, const RECT&)>;
+
   // `scale`: device units per point.
-  PageRenderer(Document& document, const Layout& layout, float scale)
-      : document_(document), layout_(layout), scale_(scale) {}
+  PageRenderer(Document& document, const Layout& layout, float scale,
+               ObjectPainter paintObject = nullptr)
+      : document_(document), layout_(layout), scale_(scale), paintObject_(std::move(paintObject)) {}
 
   // Draws page `page` (1-based) with its top-left corner at `origin` in device units: the white
   // sheet, the text of its lines with their formatting, inline shapes, and on the first page the
@@ -33,6 +39,7 @@ class PageRenderer {
   Document& document_;
   const Layout& layout_;
   float scale_;
+  ObjectPainter paintObject_;
 };
 
 // The 17 colours of Word's colour index (0 is automatic, drawn black).

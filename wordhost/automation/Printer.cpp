@@ -24,7 +24,8 @@ bool NewJobFolder(const std::wstring& folder, std::wstring* job) {
 
 }  // namespace
 
-bool PrintDocument(Document& document, const std::wstring& folder, std::wstring* error) {
+bool PrintDocument(Document& document, const std::wstring& folder,
+                   const PageRenderer::ObjectPainter& paintObject, std::wstring* error) {
   std::wstring job;
   if (!NewJobFolder(folder, &job)) {
     *error = L"The printer's folder cannot be written.";
@@ -43,7 +44,7 @@ bool PrintDocument(Document& document, const std::wstring& folder, std::wstring*
     }
     // The metafile's device is the screen it is made on: scale points to its pixels.
     const float scale = GetDeviceCaps(dc, LOGPIXELSX) / 72.0f;
-    PageRenderer(document, layout, scale).DrawPage(dc, page, {0, 0});
+    PageRenderer(document, layout, scale, paintObject).DrawPage(dc, page, {0, 0});
     HENHMETAFILE made = CloseEnhMetaFile(dc);
     if (!made) {
       *error = L"The printer cannot make its pages.";

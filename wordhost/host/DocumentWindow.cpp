@@ -64,6 +64,7 @@ void DocumentWindow::Follow() {
   SetWindowTextW(window_, title.c_str());
   if (!application_.ScreenUpdating()) return;
   UpdateScrollBar();
+  if (document) document->MoveActiveObjects();
   InvalidateRect(window_, nullptr, FALSE);
   PlaceCaret();
 }
@@ -138,6 +139,12 @@ LRESULT DocumentWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL:
       Scroll(scroll_ - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3 * kLineScroll);
       return 0;
+    case WM_LBUTTONDOWN:
+      // A click on the document outside an active object ends that object's activation.
+      SetFocus(window_);
+      if (DocumentObject* document = application_.ActiveDocument()) document->DeactivateObjects();
+      InvalidateRect(window_, nullptr, FALSE);
+      return 0;
     case WM_CHAR:
       Type(static_cast<wchar_t>(wParam));
       return 0;
@@ -178,7 +185,11 @@ void DocumentWindow::Paint(HDC dc, const RECT& client) {
   const View view = ActiveView(application_);
   if (!view.model) return;
   const Layout layout = Layout::Of(*view.model);
-  const PageRenderer renderer(*view.model, layout, kScale);
+  DocumentObject* document = application_.ActiveDocument();
+  const PageRenderer renderer(*view.model, layout, kScale,
+                              [document](const InlineShape& shape, HDC dc, const RECT& box) {
+                                return document->DrawRunningObject(shape, dc, box);
+                              });
   const SIZE page = renderer.PageSize();
   for (int p = 1; p <= layout.PageCount(); ++p) {
     const POINT origin = PageOrigin(p);
@@ -190,6 +201,18 @@ void DocumentWindow::Paint(HDC dc, const RECT& client) {
     DeleteObject(shade);
     renderer.DrawPage(dc, p, origin);
   }
+}
+
+RECT DocumentWindow::ShapeRect(DocumentObject* document, size_t position) const {
+  Document* model = document ? document->Model() : nullptr;
+  if (!model) return {0, 0, 0, 0};
+  const Layout layout = Layout::Of(*model);
+  const LineBox& line = layout.Lines()[layout.LineOf(position)];
+  const Glyph& glyph = layout.Glyphs()[std::min(position, layout.Glyphs().size() - 1)];
+  const POINT origin = PageOrigin(line.page);
+  const int left = origin.x + Px(layout.CaretX(position));
+  const int bottom = origin.y + Px(line.top + line.height);
+  return {left, bottom - Px(glyph.height), left + Px(glyph.width), bottom};
 }
 
 void DocumentWindow::UpdateScrollBar() {
@@ -219,6 +242,7 @@ void DocumentWindow::Scroll(int to) {
   GetClientRect(window_, &client);
   scroll_ = std::max(0, std::min(to, contentHeight_ - static_cast<int>(client.bottom)));
   SetScrollPos(window_, SB_VERT, scroll_, TRUE);
+  if (DocumentObject* document = application_.ActiveDocument()) document->MoveActiveObjects();
   InvalidateRect(window_, nullptr, FALSE);
   PlaceCaret();
 }
@@ -262,6 +286,9 @@ void DocumentWindow::Key(WPARAM key) {
   const Span span = selection.range();
   const size_t last = story.Length() - 1;  // before the final mark
   switch (key) {
+    case VK_ESCAPE:
+      if (DocumentObject* document = application_.ActiveDocument()) document->DeactivateObjects();
+      break;
     case VK_DELETE:
       if (!span.Empty()) {
         story.Delete(span.start, span.end);

@@ -7,6 +7,7 @@
 namespace wordhost {
 
 class ApplicationObject;
+class DocumentObject;
 
 class DocumentWindow {
  public:
@@ -19,6 +20,8 @@ class DocumentWindow {
   // Shows or hides the window as the application's Visible says, and repaints it unless screen
   // updating is off.
   void Follow();
+  // Where the inline shape at `position` of a document lies in the window (client coordinates).
+  RECT ShapeRect(DocumentObject* document, size_t position) const;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

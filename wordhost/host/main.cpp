@@ -107,6 +107,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     wordhost::OnLastConnectionGone(LastClientGone);
     wordhost::DocumentWindow window(*application.Get());
     g_window = &window;
+    application->SetHostWindow(window.Handle(),
+                               [&window](wordhost::DocumentObject* document, size_t position) {
+                                 return window.ShapeRect(document, position);
+                               });
     wordhost::OnAfterCall(FollowClients);
     if (!g_startedForClients) {
       // Started by a user: show the document named, or a new one.
@@ -135,6 +139,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     CoRevokeClassObject(classCookie);
     CoDisconnectObject(static_cast<IWordApplication*>(application.Get()), 0);
     wordhost::OnAfterCall(nullptr);
+    // Embedded objects close while the window they live in still exists.
+    application->CloseAll();
+    application->SetHostWindow(nullptr, nullptr);
     g_window = nullptr;
     g_application = nullptr;
   }

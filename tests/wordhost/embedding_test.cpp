@@ -1,0 +1,188 @@
+// Objects embedded in the host's documents: a test control added through AddOLEObject runs at
+// once, keeps its data through saving and opening, shows its picture until it is activated again,
+// and a document whose object class is missing still opens and prints that picture.
+#include "GuiDriver.h"
+#include "ScopedUserKey.h"
+#include "TempDir.h"
+#include "word_test_support.h"
+
+#include <DocumentFile.h>
+#include <EmbeddedPayload.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using wordhost_testing::ComPtr;
+using wordhost_testing::Object;
+using wordhost_testing::Variant;
+
+constexpr wchar_t kControl[] = L"Marlin.TestControl.1";
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM texts) {
+  if (record->iType != EMR_EXTTEXTOUTW) return 1;
+  const auto* text = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
+  if (text->emrtext.offString + text->emrtext.nChars * sizeof(wchar_t) <= record->nSize) {
+    const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(record) +
+                                                         text->emrtext.offString);
+    *reinterpret_cast<std::wstring*>(texts) += std::wstring(chars, text->emrtext.nChars) + L"|";
+  }
+  return 1;
+}
+
+// The texts a metafile page draws, joined.
+std::wstring PageText(const std::string& path) {
+  std::wstring texts;
+  HENHMETAFILE page = GetEnhMetaFileA(path.c_str());
+  if (!page) return L"<no page>";
+  EnumEnhMetaFile(nullptr, page, CollectText, &texts, nullptr);
+  DeleteEnhMetaFile(page);
+  return texts;
+}
+
+class Embedding : public wordhost_testing::WordTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(settings_.Set("PrinterFolder", folder_.File("printer")));
+    WordTest::SetUp();
+  }
+
+  ComPtr<IDispatch> FirstShape(IDispatch* document) {
+    ComPtr<IDispatch> shapes = Object(marlin::Get(document, L"InlineShapes"));
+    return Object(marlin::Call(shapes.Get(), L"Item", {Variant(1)}));
+  }
+  ComPtr<IDispatch> Control(IDispatch* shape) {
+    return Object(marlin::Get(Object(marlin::Get(shape, L"OLEFormat")).Get(), L"Object"));
+  }
+  ComPtr<IDispatch> Open(const std::wstring& path) {
+    return Object(marlin::Call(Object(marlin::Get(word_.Get(), L"Documents")).Get(), L"Open",
+                               {Variant(path)}));
+  }
+  std::wstring PrintedPage(IDispatch* document, int job) {
+    EXPECT_TRUE(marlin::Call(document, L"PrintOut").Ok());
+    return PageText(folder_.File("printer") + "\\Job" + std::to_string(job) + "\\page1.emf");
+  }
+
+  marlin_testing::ScopedTempDir folder_;
+  marlin_testing::ScopedUserKey settings_{"Software\\Lumeda\\WordHost"};
+};
+
+TEST_F(Embedding, TheControlRunsKeepsItsDataAndShowsItsPictureUntilActivated) {
+  ComPtr<IDispatch> document = NewDocument();
+  ComPtr<IDispatch> start =
+      Object(marlin::Call(document.Get(), L"Range", {Variant(0), Variant(0)}));
+  marlin::Call(start.Get(), L"InsertBefore", {Variant(L"Signed: ")});
+  ComPtr<IDispatch> at = Object(marlin::Call(document.Get(), L"Range", {Variant(8), Variant(8)}));
+  ComPtr<IDispatch> shapes = Object(marlin::Get(document.Get(), L"InlineShapes"));
+  const Variant missing = Variant::Missing();
+  ComPtr<IDispatch> shape =
+      Object(marlin::Call(shapes.Get(), L"AddOLEObject",
+                          {Variant(kControl), missing, missing, missing, missing, missing, missing,
+                           Variant::Object(at.Get())}));
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(marlin::Get(shape.Get(), L"Type").value.AsLong(), 1);
+  ComPtr<IDispatch> control = Control(shape.Get());
+  ASSERT_TRUE(control);
+  EXPECT_TRUE(marlin::Get(control.Get(), L"WindowCreated").value.AsBool())
+      << "the control's window exists when AddOLEObject returns";
+  EXPECT_EQ(marlin::Get(control.Get(), L"CreateCount").value.AsLong(), 1);
+  ASSERT_TRUE(marlin::Put(control.Get(), L"Value", Variant(L"signed data")).Ok());
+  control.Reset();
+
+  const std::wstring path = Wide(folder_.File("embedded.whd"));
+  ASSERT_TRUE(marlin::Call(document.Get(), L"SaveAs", {Variant(path)}).Ok());
+  ASSERT_TRUE(marlin::Call(document.Get(), L"Close", {Variant(0)}).Ok());
+
+  document = Open(path);
+  ASSERT_TRUE(document);
+  EXPECT_NE(PrintedPage(document.Get(), 1).find(L"Test control: signed data"), std::wstring::npos)
+      << "the saved picture stands for the object that does not run";
+  shape = FirstShape(document.Get());
+  EXPECT_EQ(
+      marlin::Get(Object(marlin::Get(shape.Get(), L"OLEFormat")).Get(), L"ProgID").value.AsText(),
+      kControl);
+  control = Control(shape.Get());
+  ASSERT_TRUE(control);
+  EXPECT_EQ(marlin::Get(control.Get(), L"Value").value.AsText(), L"signed data");
+  EXPECT_FALSE(marlin::Get(control.Get(), L"WindowCreated").value.AsBool())
+      << "opening loads the object without activating it";
+  ASSERT_TRUE(marlin::Call(shape.Get(), L"Activate").Ok());
+  EXPECT_TRUE(marlin::Get(control.Get(), L"WindowCreated").value.AsBool());
+  EXPECT_EQ(marlin::Get(control.Get(), L"CreateCount").value.AsLong(), 1);
+}
+
+TEST_F(Embedding, AMissingObjectClassStillOpensAndPrintsItsPicture) {
+  // A picture as the object drew it, and a class no machine has.
+  HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(recorder, nullptr);
+  TextOutW(recorder, 4, 4, L"cached picture", 14);
+  HENHMETAFILE picture = CloseEnhMetaFile(recorder);
+  wordhost::EmbeddedPayload payload;
+  CLSIDFromString(L"{0BADC0DE-0000-4000-8000-00000000CAFE}", &payload.clsid);
+  payload.data = {1, 2, 3};
+  payload.picture.resize(GetEnhMetaFileBits(picture, 0, nullptr));
+  GetEnhMetaFileBits(picture, static_cast<UINT>(payload.picture.size()), payload.picture.data());
+  DeleteEnhMetaFile(picture);
+
+  wordhost::Document model;
+  wordhost::InlineShapeData data;
+  data.type = 1;
+  data.progId = L"Nowhere.Control.1";
+  data.payload = payload.Serialize();
+  model.inlineShapes().Add(0, data);
+  const std::wstring path = Wide(folder_.File("orphan.whd"));
+  ASSERT_TRUE(wordhost::SaveDocumentFile(model, path, nullptr));
+
+  ComPtr<IDispatch> document = Open(path);
+  ASSERT_TRUE(document);
+  EXPECT_NE(PrintedPage(document.Get(), 1).find(L"cached picture"), std::wstring::npos);
+  ComPtr<IDispatch> shape = FirstShape(document.Get());
+  const marlin::CallResult activate = marlin::Call(shape.Get(), L"Activate");
+  EXPECT_FALSE(activate.Ok());
+  EXPECT_EQ(activate.error, L"The embedded object is not running.");
+  EXPECT_EQ(marlin::Get(word_.Get(), L"Name").value.AsText(), L"Microsoft Word")
+      << "the host goes on";
+}
+
+TEST_F(Embedding, AClickBesideTheActiveControlDeactivatesIt) {
+  ComPtr<IDispatch> document = NewDocument();
+  ComPtr<IDispatch> shapes = Object(marlin::Get(document.Get(), L"InlineShapes"));
+  ComPtr<IDispatch> shape =
+      Object(marlin::Call(shapes.Get(), L"AddOLEObject", {Variant(kControl)}));
+  ASSERT_TRUE(shape);
+  ComPtr<IDispatch> control = Control(shape.Get());
+  ASSERT_TRUE(marlin::Put(word_.Get(), L"Visible", Variant(true)).Ok());
+  HWND window = nullptr;
+  for (int i = 0; i < 100 && !window; ++i) {
+    window = FindWindowW(L"WordHostDocumentWindow", L"Document1 - Word Host");
+    if (!window) marlin_testing::PumpMessages(50);
+  }
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(marlin::Get(control.Get(), L"WindowCreated").value.AsBool());
+  // The grey desk left of the page: part of the host's window, not of the control's.
+  POINT desk = {4, 200};
+  ClientToScreen(window, &desk);
+  SetForegroundWindow(window);
+  marlin_testing::PumpMessages(200);
+  marlin_testing::SendMouseAt(MOUSEEVENTF_MOVE, desk);
+  marlin_testing::SendMouseAt(MOUSEEVENTF_LEFTDOWN, desk);
+  marlin_testing::SendMouseAt(MOUSEEVENTF_LEFTUP, desk);
+  marlin_testing::PumpMessages(400);
+  EXPECT_FALSE(marlin::Get(control.Get(), L"WindowCreated").value.AsBool());
+  ASSERT_TRUE(marlin::Call(shape.Get(), L"Activate").Ok());
+  EXPECT_EQ(marlin::Get(control.Get(), L"CreateCount").value.AsLong(), 2) << "activated again";
+}
+
+TEST_F(Embedding, AnUnknownClassCannotBeAdded) {
+  ComPtr<IDispatch> document = NewDocument();
+  ComPtr<IDispatch> shapes = Object(marlin::Get(document.Get(), L"InlineShapes"));
+  const marlin::CallResult added =
+      marlin::Call(shapes.Get(), L"AddOLEObject", {Variant(L"No.Such.Class")});
+  EXPECT_FALSE(added.Ok());
+  EXPECT_EQ(marlin::Get(shapes.Get(), L"Count").value.AsLong(), 0);
+}
+
+}  // namespace
