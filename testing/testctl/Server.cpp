@@ -11,16 +11,27 @@ namespace {
 HINSTANCE g_instance = nullptr;
 LONG g_locks = 0;
 
-constexpr wchar_t kProgId[] = L"Marlin.TestControl.1";
-constexpr wchar_t kVersionIndependentProgId[] = L"Marlin.TestControl";
-constexpr wchar_t kDescription[] = L"Marlin test control";
+// The DLL's two classes: the control, and the same control keeping its data in a property bag.
+struct ControlClass {
+  const CLSID* clsid;
+  const wchar_t* progId;
+  const wchar_t* versionIndependentProgId;
+  const wchar_t* description;
+};
+constexpr ControlClass kClasses[] = {
+    {&kClsidTestControl, L"Marlin.TestControl.1", L"Marlin.TestControl", L"Marlin test control"},
+    {&kClsidBagControl, L"Marlin.TestBagControl.1", L"Marlin.TestBagControl",
+     L"Marlin test control (property bag)"},
+};
 // OLEMISC_SETCLIENTSITEFIRST | ACTIVATEWHENVISIBLE | INSIDEOUT | CANTLINKINSIDE |
 // RECOMPOSEONRESIZE, as the control answers GetMiscStatus.
 constexpr wchar_t kMiscStatus[] = L"131473";
 
-// The factory is static: its references only keep the module loaded.
+// The factories are static: their references only keep the module loaded.
 class ClassFactory final : public IClassFactory {
  public:
+  explicit ClassFactory(const CLSID& clsid) : clsid_(clsid) {}
+
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IClassFactory) {
@@ -44,7 +55,7 @@ class ClassFactory final : public IClassFactory {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    return CreateTestControl(iid, out);
+    return CreateTestControl(clsid_, iid, out);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
     if (lock)
@@ -53,14 +64,17 @@ class ClassFactory final : public IClassFactory {
       ModuleUnlock();
     return S_OK;
   }
+
+ private:
+  const CLSID& clsid_;
 };
 
-ClassFactory g_factory;
+ClassFactory g_factories[] = {ClassFactory(kClsidTestControl), ClassFactory(kClsidBagControl)};
 
-std::wstring ClsidKeyName() {
+std::wstring ClsidText(const CLSID& clsid) {
   wchar_t text[40] = {};
-  StringFromGUID2(kClsidTestControl, text, 40);
-  return std::wstring(L"CLSID\\") + text;
+  StringFromGUID2(clsid, text, 40);
+  return text;
 }
 
 // Creates HKCR\<key> and sets its value `name` (the default value when null).
@@ -102,8 +116,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (clsid != kClsidTestControl) return CLASS_E_CLASSNOTAVAILABLE;
-  return g_factory.QueryInterface(iid, out);
+  for (size_t i = 0; i < sizeof kClasses / sizeof kClasses[0]; ++i) {
+    if (clsid == *kClasses[i].clsid) return g_factories[i].QueryInterface(iid, out);
+  }
+  return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 STDAPI DllCanUnloadNow() { return g_locks == 0 ? S_OK : S_FALSE; }
@@ -112,30 +128,33 @@ STDAPI DllRegisterServer() {
   wchar_t path[MAX_PATH] = {};
   const DWORD length = GetModuleFileNameW(g_instance, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return SELFREG_E_CLASS;
-
-  wchar_t clsid[40] = {};
-  StringFromGUID2(kClsidTestControl, clsid, 40);
-  const std::wstring key = ClsidKeyName();
-  const std::wstring versioned = kProgId;
-  const std::wstring independent = kVersionIndependentProgId;
-  const bool ok = SetClassesValue(key, nullptr, kDescription) &&
-                  SetClassesValue(key + L"\\InprocServer32", nullptr, path) &&
-                  SetClassesValue(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment") &&
-                  SetClassesValue(key + L"\\ProgID", nullptr, versioned) &&
-                  SetClassesValue(key + L"\\VersionIndependentProgID", nullptr, independent) &&
-                  SetClassesValue(key + L"\\Control", nullptr, L"") &&
-                  SetClassesValue(key + L"\\MiscStatus", nullptr, kMiscStatus) &&
-                  SetClassesValue(versioned, nullptr, kDescription) &&
-                  SetClassesValue(versioned + L"\\CLSID", nullptr, clsid) &&
-                  SetClassesValue(independent, nullptr, kDescription) &&
-                  SetClassesValue(independent + L"\\CLSID", nullptr, clsid) &&
-                  SetClassesValue(independent + L"\\CurVer", nullptr, versioned);
-  return ok ? S_OK : SELFREG_E_CLASS;
+  for (const ControlClass& c : kClasses) {
+    const std::wstring clsid = ClsidText(*c.clsid);
+    const std::wstring key = L"CLSID\\" + clsid;
+    const std::wstring versioned = c.progId;
+    const std::wstring independent = c.versionIndependentProgId;
+    const bool ok = SetClassesValue(key, nullptr, c.description) &&
+                    SetClassesValue(key + L"\\InprocServer32", nullptr, path) &&
+                    SetClassesValue(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment") &&
+                    SetClassesValue(key + L"\\ProgID", nullptr, versioned) &&
+                    SetClassesValue(key + L"\\VersionIndependentProgID", nullptr, independent) &&
+                    SetClassesValue(key + L"\\Control", nullptr, L"") &&
+                    SetClassesValue(key + L"\\MiscStatus", nullptr, kMiscStatus) &&
+                    SetClassesValue(versioned, nullptr, c.description) &&
+                    SetClassesValue(versioned + L"\\CLSID", nullptr, clsid) &&
+                    SetClassesValue(independent, nullptr, c.description) &&
+                    SetClassesValue(independent + L"\\CLSID", nullptr, clsid) &&
+                    SetClassesValue(independent + L"\\CurVer", nullptr, versioned);
+    if (!ok) return SELFREG_E_CLASS;
+  }
+  return S_OK;
 }
 
 STDAPI DllUnregisterServer() {
-  DeleteClassesTree(ClsidKeyName());
-  DeleteClassesTree(kProgId);
-  DeleteClassesTree(kVersionIndependentProgId);
+  for (const ControlClass& c : kClasses) {
+    DeleteClassesTree(L"CLSID\\" + ClsidText(*c.clsid));
+    DeleteClassesTree(c.progId);
+    DeleteClassesTree(c.versionIndependentProgId);
+  }
   return S_OK;
 }

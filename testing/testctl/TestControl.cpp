@@ -121,9 +121,11 @@ class TestControl final : public IDispatch,
                           public IOleInPlaceObject,
                           public IOleControl,
                           public IViewObject2,
-                          public IPersistStreamInit {
+                          public IPersistStreamInit,
+                          public IPersistPropertyBag {
  public:
-  TestControl() { ModuleLock(); }
+  // A bag-only control keeps its data in a property bag and has no stream persistence.
+  explicit TestControl(bool bagOnly) : bagOnly_(bagOnly) { ModuleLock(); }
   ~TestControl() {
     DestroyControlWindow();
     ModuleUnlock();
@@ -145,8 +147,12 @@ class TestControl final : public IDispatch,
       *out = static_cast<IOleControl*>(this);
     else if (iid == IID_IViewObject || iid == IID_IViewObject2)
       *out = static_cast<IViewObject2*>(this);
-    else if (iid == IID_IPersist || iid == IID_IPersistStreamInit)
+    else if (iid == IID_IPersist)
       *out = static_cast<IPersistStreamInit*>(this);
+    else if (iid == IID_IPersistStreamInit && !bagOnly_)
+      *out = static_cast<IPersistStreamInit*>(this);
+    else if (iid == IID_IPersistPropertyBag && bagOnly_)
+      *out = static_cast<IPersistPropertyBag*>(this);
     else
       return E_NOINTERFACE;
     AddRef();
@@ -399,8 +405,37 @@ class TestControl final : public IDispatch,
   // IPersistStreamInit
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override {
     if (!clsid) return E_POINTER;
-    *clsid = kClsidTestControl;
+    *clsid = bagOnly_ ? kClsidBagControl : kClsidTestControl;
     return S_OK;
+  }
+
+  // IPersistPropertyBag: Value as the property "Value".
+  HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override {
+    if (!bag) return E_POINTER;
+    VARIANT value;
+    VariantInit(&value);
+    V_VT(&value) = VT_BSTR;
+    const HRESULT hr = bag->Read(L"Value", &value, log);
+    if (FAILED(hr)) return hr;
+    if (V_VT(&value) != VT_BSTR) {
+      VariantClear(&value);
+      return E_FAIL;
+    }
+    SetValue(std::wstring(V_BSTR(&value), SysStringLen(V_BSTR(&value))));
+    VariantClear(&value);
+    dirty_ = false;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clearDirty, BOOL) override {
+    if (!bag) return E_POINTER;
+    VARIANT value;
+    VariantInit(&value);
+    V_VT(&value) = VT_BSTR;
+    V_BSTR(&value) = SysAllocStringLen(value_.data(), static_cast<UINT>(value_.size()));
+    const HRESULT hr = bag->Write(L"Value", &value);
+    VariantClear(&value);
+    if (SUCCEEDED(hr) && clearDirty) dirty_ = false;
+    return hr;
   }
   HRESULT STDMETHODCALLTYPE IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
   HRESULT STDMETHODCALLTYPE InitNew() override {
@@ -522,6 +557,7 @@ class TestControl final : public IDispatch,
 
   LONG refs_ = 1;
   std::wstring value_ = kInitialValue;
+  const bool bagOnly_;
   bool dirty_ = false;
   SIZEL extent_ = kDefaultExtent;
   HWND window_ = nullptr;
@@ -566,8 +602,8 @@ LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wparam, LPA
 
 }  // namespace
 
-HRESULT CreateTestControl(REFIID iid, void** out) {
-  auto* control = new (std::nothrow) TestControl();
+HRESULT CreateTestControl(REFCLSID clsid, REFIID iid, void** out) {
+  auto* control = new (std::nothrow) TestControl(IsEqualCLSID(clsid, kClsidBagControl) != FALSE);
   if (!control) return E_OUTOFMEMORY;
   const HRESULT hr = control->QueryInterface(iid, out);
   control->Release();

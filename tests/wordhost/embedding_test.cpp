@@ -176,6 +176,28 @@ TEST_F(Embedding, AClickBesideTheActiveControlDeactivatesIt) {
   EXPECT_EQ(marlin::Get(control.Get(), L"CreateCount").value.AsLong(), 2) << "activated again";
 }
 
+TEST_F(Embedding, AnObjectThatKeepsItsDataInAPropertyBagIsSavedThere) {
+  ComPtr<IDispatch> document = NewDocument();
+  ComPtr<IDispatch> shapes = Object(marlin::Get(document.Get(), L"InlineShapes"));
+  ComPtr<IDispatch> shape =
+      Object(marlin::Call(shapes.Get(), L"AddOLEObject", {Variant(L"Marlin.TestBagControl.1")}));
+  ASSERT_TRUE(shape);
+  ComPtr<IDispatch> control = Control(shape.Get());
+  ASSERT_TRUE(control);
+  EXPECT_EQ(marlin::Get(control.Get(), L"Value").value.AsText(), L"initial");
+  ASSERT_TRUE(marlin::Put(control.Get(), L"Value", Variant(L"kept in a bag")).Ok());
+  control.Reset();
+  const std::wstring path = Wide(folder_.File("bag.whd"));
+  ASSERT_TRUE(marlin::Call(document.Get(), L"SaveAs", {Variant(path)}).Ok());
+  ASSERT_TRUE(marlin::Call(document.Get(), L"Close", {Variant(0)}).Ok());
+
+  document = Open(path);
+  ASSERT_TRUE(document);
+  control = Control(FirstShape(document.Get()).Get());
+  ASSERT_TRUE(control);
+  EXPECT_EQ(marlin::Get(control.Get(), L"Value").value.AsText(), L"kept in a bag");
+}
+
 TEST_F(Embedding, AnUnknownClassCannotBeAdded) {
   ComPtr<IDispatch> document = NewDocument();
   ComPtr<IDispatch> shapes = Object(marlin::Get(document.Get(), L"InlineShapes"));

@@ -75,7 +75,7 @@ HRESULT DocumentObject::Embed(const std::wstring& progId, size_t position,
   const std::shared_ptr<InlineShape> added = model_->inlineShapes().Add(position, data);
   marlin::ComPtr<EmbeddedObject> object;
   HRESULT hr = EmbeddedObject::Create(clsid, application_->HostWindow(), ExtentOf(added->data()),
-                                      nullptr, &object);
+                                      nullptr, EmbeddedPayload::kStream, &object);
   if (FAILED(hr)) {
     model_->inlineShapes().Delete(*added);
     return Fail(hr, L"The object could not be created.");
@@ -102,8 +102,9 @@ EmbeddedObject* DocumentObject::RunningObject(const std::shared_ptr<InlineShape>
     return nullptr;
   }
   marlin::ComPtr<EmbeddedObject> object;
-  const HRESULT hr = EmbeddedObject::Create(payload.clsid, application_->HostWindow(),
-                                            ExtentOf(shape->data()), &payload.data, &object);
+  const HRESULT hr =
+      EmbeddedObject::Create(payload.clsid, application_->HostWindow(), ExtentOf(shape->data()),
+                             &payload.data, payload.persistence, &object);
   if (FAILED(hr)) {
     Fail(hr, L"The embedded object is not running.");
     return nullptr;
@@ -168,7 +169,11 @@ void DocumentObject::StoreRunningObjects() {
     EmbeddedPayload payload;
     if (!EmbeddedPayload::Parse(shape->data().payload, &payload)) continue;
     std::vector<uint8_t> data;
-    if (SUCCEEDED(found->second->Save(&data))) payload.data = std::move(data);
+    uint32_t persistence = EmbeddedPayload::kStream;
+    if (SUCCEEDED(found->second->Save(&data, &persistence))) {
+      payload.data = std::move(data);
+      payload.persistence = persistence;
+    }
     const SIZEL extent = ExtentOf(shape->data());
     HDC screen = GetDC(nullptr);
     const SIZE pixels = {MulDiv(extent.cx, GetDeviceCaps(screen, LOGPIXELSX), 2540),

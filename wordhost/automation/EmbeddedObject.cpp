@@ -1,11 +1,15 @@
 #include "EmbeddedObject.h"
 
+#include "PropertyBag.h"
+
+#include <EmbeddedPayload.h>
+
 #include <olectl.h>
 
 namespace wordhost {
 
 HRESULT EmbeddedObject::Create(REFCLSID clsid, HWND parent, SIZEL extentHimetric,
-                               const std::vector<uint8_t>* data,
+                               const std::vector<uint8_t>* data, uint32_t persistence,
                                marlin::ComPtr<EmbeddedObject>* out) {
   marlin::ComPtr<EmbeddedObject> site(new EmbeddedObject(parent));
   HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
@@ -19,9 +23,25 @@ HRESULT EmbeddedObject::Create(REFCLSID clsid, HWND parent, SIZEL extentHimetric
   if (siteFirst) object->SetClientSite(site.Get());
 
   marlin::ComPtr<IPersistStreamInit> persist;
-  hr = object->QueryInterface(IID_IPersistStreamInit, persist.ReceiveVoid());
-  if (SUCCEEDED(hr)) {
-    if (data && !data->empty()) {
+  marlin::ComPtr<IPersistPropertyBag> bagPersist;
+  const bool fromData = data && !data->empty();
+  if (FAILED(object->QueryInterface(IID_IPersistStreamInit, persist.ReceiveVoid())) &&
+      SUCCEEDED(object->QueryInterface(IID_IPersistPropertyBag, bagPersist.ReceiveVoid()))) {
+    // An object that keeps its data only as named properties.
+    Properties properties;
+    if (!fromData) {
+      hr = bagPersist->InitNew();
+    } else if (persistence != EmbeddedPayload::kPropertyBag ||
+               !ParseProperties(*data, &properties)) {
+      hr = E_FAIL;
+    } else {
+      PropertyBag bag(std::move(properties));
+      hr = bagPersist->Load(&bag, nullptr);
+    }
+  } else if (persist) {
+    if (fromData && persistence != EmbeddedPayload::kStream) {
+      hr = E_FAIL;
+    } else if (fromData) {
       marlin::ComPtr<IStream> stream;
       hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Receive());
       if (SUCCEEDED(hr)) {
@@ -35,7 +55,7 @@ HRESULT EmbeddedObject::Create(REFCLSID clsid, HWND parent, SIZEL extentHimetric
       hr = persist->InitNew();
     }
   } else {
-    hr = S_OK;  // an object without stream persistence starts as it is made
+    hr = S_OK;  // an object that keeps no data starts as it is made
   }
   if (FAILED(hr)) {
     object->Close(OLECLOSE_NOSAVE);
@@ -76,11 +96,22 @@ void EmbeddedObject::MoveTo(const RECT& position) {
     inPlace->SetObjectRects(&position_, &position_);
 }
 
-HRESULT EmbeddedObject::Save(std::vector<uint8_t>* data) {
+HRESULT EmbeddedObject::Save(std::vector<uint8_t>* data, uint32_t* persistence) {
   data->clear();
+  *persistence = EmbeddedPayload::kStream;
   marlin::ComPtr<IPersistStreamInit> persist;
-  if (!object_ || FAILED(object_->QueryInterface(IID_IPersistStreamInit, persist.ReceiveVoid())))
-    return S_FALSE;  // nothing to keep
+  if (!object_) return E_UNEXPECTED;
+  if (FAILED(object_->QueryInterface(IID_IPersistStreamInit, persist.ReceiveVoid()))) {
+    marlin::ComPtr<IPersistPropertyBag> bagPersist;
+    if (FAILED(object_->QueryInterface(IID_IPersistPropertyBag, bagPersist.ReceiveVoid())))
+      return S_FALSE;  // nothing to keep
+    PropertyBag bag;
+    const HRESULT hr = bagPersist->Save(&bag, TRUE, TRUE);
+    if (FAILED(hr)) return hr;
+    *data = SerializeProperties(bag.properties());
+    *persistence = EmbeddedPayload::kPropertyBag;
+    return S_OK;
+  }
   marlin::ComPtr<IStream> stream;
   HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Receive());
   if (SUCCEEDED(hr)) hr = persist->Save(stream.Get(), TRUE);

@@ -20,17 +20,20 @@ class EmbeddedObject final : public IOleClientSite,
                              public IAdviseSink {
  public:
   // Creates the object of `clsid` in this process, initialised new (no data) or from the data it
-  // saved before, with its client site set first when it asks for that. Does not activate it.
+  // saved before (through its stream, or a property bag when that is how it saved), with its
+  // client site set first when it asks for that. Does not activate it.
   static HRESULT Create(REFCLSID clsid, HWND parent, SIZEL extentHimetric,
-                        const std::vector<uint8_t>* data, marlin::ComPtr<EmbeddedObject>* out);
+                        const std::vector<uint8_t>* data, uint32_t persistence,
+                        marlin::ComPtr<EmbeddedObject>* out);
 
   // Activates the object in place at `position` (parent's client coordinates): its window is made.
   HRESULT Activate(const RECT& position);
   void Deactivate();
   bool Active() const { return active_; }
   void MoveTo(const RECT& position);
-  // The object's data as it saves it (stream persistence).
-  HRESULT Save(std::vector<uint8_t>* data);
+  // The object's data as it saves it: through its stream, or as a property bag when it offers
+  // only that (`persistence` tells which).
+  HRESULT Save(std::vector<uint8_t>* data, uint32_t* persistence);
   // The object draws itself into `dc` at `bounds` (any device context, a printer's included).
   bool Draw(HDC dc, const RECT& bounds);
   // The object's picture as an enhanced metafile of `size` pixels, drawn by the object.
