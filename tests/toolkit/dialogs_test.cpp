@@ -1,6 +1,7 @@
 // The toolkit's dialogs in real windows under the X server, driven as a user drives them: the
 // signature file dialog, InputBox and the open-file dialog.
 #include "GuiDriver.h"
+#include "ResultText.h"
 #include "MarlinTk.h"
 #include "TempDir.h"
 #include "TestImage.h"
@@ -103,7 +104,8 @@ TEST_F(SignatureFileDialog, WrongPasswordIsShownAndTheDialogStays) {
   Click(GetDlgItem(dialog, kPassword));
   TypeText("wrong");
   Click(GetDlgItem(dialog, IDOK));
-  ExpectMessage("Lumeda Error", "The specified password is invalid.");
+  // The toolkit's own text for a wrong password (its wording is pinned by the result-text table).
+  ExpectMessage("Lumeda Error", marlintk::ResultText(MTK_E_BADPASSWORD));
   ASSERT_TRUE(IsWindowVisible(dialog)) << "the dialog stays open";
 
   ClearEdit(GetDlgItem(dialog, kPassword));

@@ -3,6 +3,7 @@
 #include "DocumentObject.h"
 #include "HostSettings.h"
 #include "MacroRunner.h"
+#include "RangeObjects.h"
 
 #include <DocumentFile.h>
 #include "SelectionObject.h"
@@ -53,16 +54,10 @@ class DocumentsObject final : public DispatchObject<IWordDocuments> {
                                  VARIANT*, IWordDocument** document) override {
     if (!document) return E_POINTER;
     *document = nullptr;
-    VARIANT text;
-    VariantInit(&text);
-    if (!fileName || FAILED(VariantChangeType(&text, fileName, 0, VT_BSTR)) || !V_BSTR(&text)) {
-      VariantClear(&text);
-      return Fail(E_INVALIDARG, L"Open needs a file name.");
-    }
-    const std::wstring path(V_BSTR(&text), SysStringLen(V_BSTR(&text)));
-    VariantClear(&text);
+    const std::optional<std::wstring> path = OptionalText(fileName);
+    if (!path) return Fail(E_INVALIDARG, L"Open needs a file name.");
     std::wstring error;
-    DocumentObject* opened = application_->OpenDocument(path, &error);
+    DocumentObject* opened = application_->OpenDocument(*path, &error);
     if (!opened) return Fail(STG_E_FILENOTFOUND, error);
     return opened->QueryInterface(IID_IWordDocument, reinterpret_cast<void**>(document));
   }
@@ -134,11 +129,7 @@ HRESULT ApplicationObject::put_Visible(VARIANT_BOOL value) {
 HRESULT ApplicationObject::Quit(VARIANT* saveChanges, VARIANT*, VARIANT*) {
   // Only wdSaveChanges saves, and only documents that have a file; the rest close as they are.
   long save = 0;
-  if (saveChanges && V_VT(saveChanges) != VT_ERROR && V_VT(saveChanges) != VT_EMPTY) {
-    VARIANT number;
-    VariantInit(&number);
-    if (SUCCEEDED(VariantChangeType(&number, saveChanges, 0, VT_I4))) save = V_I4(&number);
-  }
+  if (!OptionalLong(saveChanges, 0, &save)) save = 0;
   if (save == -1) {
     for (auto& document : documents_)
       if (!document->FilePath().empty()) document->Save();

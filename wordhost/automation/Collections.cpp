@@ -38,17 +38,43 @@ class DocumentPart : public DispatchObject<Interface> {
     return HandOut(new RangeObject(document_.Get(), story, span), range);
   }
 
+  // What the collections share: their count, and an item by number (from 1) handed out as an
+  // object of its own. `collection` picks the model's collection from the document.
+  template <typename Pick>
+  HRESULT CountOf(Pick collection, long* count) {
+    if (!count) return E_POINTER;
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    *count = static_cast<long>(collection(*model).Count());
+    return S_OK;
+  }
+  template <typename ItemObject, typename ItemInterface, typename Pick>
+  HRESULT ItemAt(Pick collection, size_t number, ItemInterface** item) {
+    Document* model = Model();
+    if (!model) return E_FAIL;
+    if (number < 1 || number > collection(*model).Count())
+      return this->Fail(DISP_E_BADINDEX, kNoMember);
+    return HandOut(new ItemObject(document_.Get(), collection(*model).At(number - 1)), item);
+  }
+
   marlin::ComPtr<DocumentObject> document_;
 };
 
-// Number in a collection (from 1) from an index argument; names are looked up by the caller.
-bool IndexOf(const VARIANT* index, size_t count, size_t* position) {
+// The number (from 1) an index argument gives; 0, which no item has, for anything else. Names
+// are looked up by the caller.
+size_t NumberOf(const VARIANT* index) {
   long number = 0;
-  if (!index || V_VT(index) == VT_BSTR || !OptionalLong(index, 0, &number)) return false;
-  if (number < 1 || static_cast<size_t>(number) > count) return false;
-  *position = static_cast<size_t>(number - 1);
-  return true;
+  if (!index || V_VT(index) == VT_BSTR || !OptionalLong(index, 0, &number) || number < 1) return 0;
+  return static_cast<size_t>(number);
 }
+
+// The document's collections, for the helpers of DocumentPart.
+constexpr auto kBookmarksOf = [](Document& d) -> Bookmarks& { return d.bookmarks(); };
+constexpr auto kHyperlinksOf = [](Document& d) -> Hyperlinks& { return d.hyperlinks(); };
+constexpr auto kFloatingShapesOf = [](Document& d) -> FloatingShapes& {
+  return d.floatingShapes();
+};
+constexpr auto kInlineShapesOf = [](Document& d) -> InlineShapes& { return d.inlineShapes(); };
 
 // --- bookmarks
 
@@ -91,23 +117,14 @@ class BookmarksObject final : public DocumentPart<IWordBookmarks> {
  public:
   using DocumentPart::DocumentPart;
 
-  HRESULT STDMETHODCALLTYPE get_Count(long* count) override {
-    if (!count) return E_POINTER;
-    Document* model = Model();
-    if (!model) return E_FAIL;
-    *count = static_cast<long>(model->bookmarks().Count());
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_Count(long* count) override { return CountOf(kBookmarksOf, count); }
   HRESULT STDMETHODCALLTYPE Item(VARIANT* index, IWordBookmark** bookmark) override {
     Document* model = Model();
     if (!model) return E_FAIL;
-    std::shared_ptr<Bookmark> found;
-    size_t position = 0;
-    if (index && V_VT(index) == VT_BSTR) {
-      found = model->bookmarks().Find(V_BSTR(index) ? V_BSTR(index) : L"");
-    } else if (IndexOf(index, model->bookmarks().Count(), &position)) {
-      found = model->bookmarks().At(position);
-    }
+    if (!index || V_VT(index) != VT_BSTR)
+      return ItemAt<BookmarkObject>(kBookmarksOf, NumberOf(index), bookmark);
+    const std::shared_ptr<Bookmark> found =
+        model->bookmarks().Find(V_BSTR(index) ? V_BSTR(index) : L"");
     if (!found) return Fail(DISP_E_BADINDEX, kNoMember);
     return HandOut(new BookmarkObject(document_.Get(), found), bookmark);
   }
@@ -178,20 +195,10 @@ class HyperlinksObject final : public DocumentPart<IWordHyperlinks> {
   using DocumentPart::DocumentPart;
 
   HRESULT STDMETHODCALLTYPE get_Count(long* count) override {
-    if (!count) return E_POINTER;
-    Document* model = Model();
-    if (!model) return E_FAIL;
-    *count = static_cast<long>(model->hyperlinks().Count());
-    return S_OK;
+    return CountOf(kHyperlinksOf, count);
   }
   HRESULT STDMETHODCALLTYPE Item(VARIANT* index, IWordHyperlink** hyperlink) override {
-    Document* model = Model();
-    if (!model) return E_FAIL;
-    size_t position = 0;
-    if (!IndexOf(index, model->hyperlinks().Count(), &position))
-      return Fail(DISP_E_BADINDEX, kNoMember);
-    return HandOut(new HyperlinkObject(document_.Get(), model->hyperlinks().At(position)),
-                   hyperlink);
+    return ItemAt<HyperlinkObject>(kHyperlinksOf, NumberOf(index), hyperlink);
   }
   HRESULT STDMETHODCALLTYPE Add(IDispatch* anchor, VARIANT* address, VARIANT* subAddress, VARIANT*,
                                 VARIANT*, VARIANT*, IWordHyperlink** hyperlink) override {
@@ -199,23 +206,11 @@ class HyperlinksObject final : public DocumentPart<IWordHyperlinks> {
     if (!model) return E_FAIL;
     Span span;
     if (!SpanOf(anchor, &span)) return Fail(E_INVALIDARG, L"Add needs the anchor range.");
-    std::wstring target;
-    if (address) target = Text(address);
-    const std::wstring sub = subAddress ? Text(subAddress) : std::wstring();
+    std::wstring target = OptionalText(address).value_or(L"");
+    const std::wstring sub = OptionalText(subAddress).value_or(L"");
     if (!sub.empty()) target += L"#" + sub;
     return HandOut(new HyperlinkObject(document_.Get(), model->hyperlinks().Add(span, target)),
                    hyperlink);
-  }
-
- private:
-  static std::wstring Text(VARIANT* value) {
-    VARIANT text;
-    VariantInit(&text);
-    if (V_VT(value) == VT_ERROR || FAILED(VariantChangeType(&text, value, 0, VT_BSTR)))
-      return std::wstring();
-    std::wstring result(V_BSTR(&text) ? V_BSTR(&text) : L"", SysStringLen(V_BSTR(&text)));
-    VariantClear(&text);
-    return result;
   }
 };
 
@@ -321,19 +316,10 @@ class ShapesObject final : public DocumentPart<IWordShapes> {
   using DocumentPart::DocumentPart;
 
   HRESULT STDMETHODCALLTYPE get_Count(long* count) override {
-    if (!count) return E_POINTER;
-    Document* model = Model();
-    if (!model) return E_FAIL;
-    *count = static_cast<long>(model->floatingShapes().Count());
-    return S_OK;
+    return CountOf(kFloatingShapesOf, count);
   }
   HRESULT STDMETHODCALLTYPE Item(VARIANT* index, IWordShape** shape) override {
-    Document* model = Model();
-    if (!model) return E_FAIL;
-    size_t position = 0;
-    if (!IndexOf(index, model->floatingShapes().Count(), &position))
-      return Fail(DISP_E_BADINDEX, kNoMember);
-    return HandOut(new ShapeObject(document_.Get(), model->floatingShapes().At(position)), shape);
+    return ItemAt<ShapeObject>(kFloatingShapesOf, NumberOf(index), shape);
   }
   HRESULT STDMETHODCALLTYPE AddTextbox(long, float left, float top, float width, float height,
                                        VARIANT*, IWordShape** shape) override {
@@ -457,30 +443,18 @@ class InlineShapesObject final : public DocumentPart<IWordInlineShapes> {
   using DocumentPart::DocumentPart;
 
   HRESULT STDMETHODCALLTYPE get_Count(long* count) override {
-    if (!count) return E_POINTER;
-    Document* model = Model();
-    if (!model) return E_FAIL;
-    *count = static_cast<long>(model->inlineShapes().Count());
-    return S_OK;
+    return CountOf(kInlineShapesOf, count);
   }
   HRESULT STDMETHODCALLTYPE Item(long index, IWordInlineShape** shape) override {
-    Document* model = Model();
-    if (!model) return E_FAIL;
-    if (index < 1 || static_cast<size_t>(index) > model->inlineShapes().Count())
-      return Fail(DISP_E_BADINDEX, kNoMember);
-    return HandOut(new InlineShapeObject(document_.Get(), model->inlineShapes().At(index - 1)),
-                   shape);
+    return ItemAt<InlineShapeObject>(kInlineShapesOf, index < 1 ? 0 : static_cast<size_t>(index),
+                                     shape);
   }
   HRESULT STDMETHODCALLTYPE AddOLEObject(VARIANT* classType, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                          VARIANT*, VARIANT*, VARIANT* range,
                                          IWordInlineShape** shape) override {
     if (!Model()) return E_FAIL;
-    VARIANT text;
-    VariantInit(&text);
-    if (!classType || FAILED(VariantChangeType(&text, classType, 0, VT_BSTR)) || !V_BSTR(&text))
-      return Fail(E_INVALIDARG, L"AddOLEObject needs the class of the object.");
-    const std::wstring progId(V_BSTR(&text), SysStringLen(V_BSTR(&text)));
-    VariantClear(&text);
+    const std::wstring progId = OptionalText(classType).value_or(L"");
+    if (progId.empty()) return Fail(E_INVALIDARG, L"AddOLEObject needs the class of the object.");
     Span where;
     if (range && V_VT(range) == VT_DISPATCH && !SpanOf(V_DISPATCH(range), &where))
       return Fail(E_INVALIDARG, L"Range must be a range.");

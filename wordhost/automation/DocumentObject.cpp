@@ -14,11 +14,6 @@
 namespace wordhost {
 namespace {
 
-std::wstring FileNameOf(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 // Close's and Quit's SaveChanges: only wdSaveChanges (-1) saves; wdPromptToSaveChanges has
 // nobody to ask in an automated host and is taken as not saving.
 constexpr long kSaveChanges = -1;
@@ -209,15 +204,8 @@ HRESULT DocumentObject::Save() {
 HRESULT DocumentObject::SaveAs(VARIANT* fileName, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                VARIANT*) {
   if (!model_) return Fail(E_FAIL, L"The object has been deleted.");
-  VARIANT text;
-  VariantInit(&text);
-  if (!fileName || FAILED(VariantChangeType(&text, fileName, 0, VT_BSTR)) || !V_BSTR(&text) ||
-      !SysStringLen(V_BSTR(&text))) {
-    VariantClear(&text);
-    return Fail(E_INVALIDARG, L"SaveAs needs a file name.");
-  }
-  const std::wstring path(V_BSTR(&text), SysStringLen(V_BSTR(&text)));
-  VariantClear(&text);
+  const std::wstring path = OptionalText(fileName).value_or(L"");
+  if (path.empty()) return Fail(E_INVALIDARG, L"SaveAs needs a file name.");
   StoreRunningObjects();
   FileError error;
   if (!SaveDocumentFile(*model_, path, &error)) return Fail(STG_E_CANTSAVE, error.message);

@@ -25,19 +25,6 @@ bool OptionalBool(const VARIANT* argument, bool fallback, bool* value) {
   return true;
 }
 
-std::optional<std::wstring> OptionalText(const VARIANT* argument) {
-  if (!Given(argument)) return std::nullopt;
-  VARIANT text;
-  VariantInit(&text);
-  if (FAILED(VariantChangeType(&text, const_cast<VARIANT*>(argument), 0, VT_BSTR)))
-    return std::nullopt;
-  std::wstring result(V_BSTR(&text) ? V_BSTR(&text) : L"", SysStringLen(V_BSTR(&text)));
-  VariantClear(&text);
-  return result;
-}
-
-std::wstring FromBstr(BSTR text) { return std::wstring(text ? text : L"", SysStringLen(text)); }
-
 // Where a Font object reads and writes: a range's characters, or a search's criteria.
 class FormatTarget {
  public:
@@ -419,6 +406,24 @@ HRESULT CopyText(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+std::wstring FromBstr(BSTR text) { return std::wstring(text ? text : L"", SysStringLen(text)); }
+
+std::optional<std::wstring> OptionalText(const VARIANT* argument) {
+  if (!Given(argument)) return std::nullopt;
+  VARIANT text;
+  VariantInit(&text);
+  if (FAILED(VariantChangeType(&text, const_cast<VARIANT*>(argument), 0, VT_BSTR)))
+    return std::nullopt;
+  std::wstring result(V_BSTR(&text) ? V_BSTR(&text) : L"", SysStringLen(V_BSTR(&text)));
+  VariantClear(&text);
+  return result;
+}
+
+std::wstring FileNameOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 bool OptionalLong(const VARIANT* argument, long fallback, long* value) {

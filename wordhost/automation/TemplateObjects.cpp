@@ -14,8 +14,6 @@ namespace {
 constexpr DWORD kMaxSourceBytes = 1024 * 1024;
 const wchar_t kNoMember[] = L"The requested member of the collection does not exist.";
 
-std::wstring FromBstr(BSTR text) { return std::wstring(text ? text : L"", SysStringLen(text)); }
-
 // A source file as the VBA editor imports it: text in the system's ANSI code page.
 bool ReadSource(const std::wstring& path, std::wstring* text) {
   std::vector<uint8_t> bytes;
@@ -157,9 +155,7 @@ class TemplateObject final : public DispatchObject<IWordTemplate> {
   explicit TemplateObject(std::shared_ptr<NormalTemplate> normal) : normal_(std::move(normal)) {}
 
   HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override {
-    const std::wstring& path = normal_->path();
-    const size_t slash = path.find_last_of(L"\\/");
-    return CopyText(slash == std::wstring::npos ? path : path.substr(slash + 1), name);
+    return CopyText(FileNameOf(normal_->path()), name);
   }
   HRESULT STDMETHODCALLTYPE get_FullName(BSTR* name) override {
     return CopyText(normal_->path(), name);
