@@ -4,16 +4,19 @@
 #   ./build.sh install   install the Debian packages the build and the tests need (idempotent)
 #   ./build.sh build     configure and build the 64-bit and the 32-bit trees
 #   ./build.sh test      install, build both trees, then run every test of the 64-bit tree under Wine
+#   ./build.sh check [ctest arguments]
+#                        build the 64-bit tree only and run the tests ctest selects (-R pattern)
 #   ./build.sh bench     install, build, then run the benchmark program under Wine
 #   ./build.sh screenshots  install, build, then refresh the pictures of the system's windows in docs/
 #   ./build.sh demo      install, build, then run the signature wizard under Wine on your display
 #   ./build.sh clean     remove the build trees
 #
-# Works from any folder; the build trees live in build/ next to this script.
+# Works from any folder; the build trees live in build/ next to this script, or in
+# $MARLIN_BUILD_DIR when that is set (so that two checkouts or two people can work side by side).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-BUILD="$ROOT/build"
+BUILD="${MARLIN_BUILD_DIR:-$ROOT/build}"
 X64="$BUILD/x64"
 X86="$BUILD/x86"
 WINE=/usr/lib/wine/wine64
@@ -113,7 +116,9 @@ start_environment() {
   export WINEPREFIX="$X64/wineprefix"
   export WINEARCH=win64
   export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree=;mshtml="
+  # Without its debugger a crashing test program ends at once and fails, instead of waiting for a
+  # debugger that nobody drives until the test's timeout.
+  export WINEDLLOVERRIDES="mscoree=;mshtml=;winedbg.exe=d"
   # A prefix left by an earlier run may still have a server; end it before removing its files.
   [ -d "$WINEPREFIX" ] && { "$WINESERVER" -k >/dev/null 2>&1 || true; }
   rm -rf "$WINEPREFIX"
@@ -163,13 +168,19 @@ run_in_environment() {
 
 run_ctest() {
   log "running tests"
-  ctest --test-dir "$X64" --output-on-failure --timeout 300 -j "$JOBS" </dev/null
+  ctest --test-dir "$X64" --output-on-failure --timeout 300 -j "$JOBS" "$@" </dev/null
 }
 
 cmd_test() {
   cmd_install
   cmd_build
   run_in_environment run_ctest
+}
+
+cmd_check() {
+  cmd_install
+  configure_and_build "$X64" x86_64-w64-mingw32
+  run_in_environment run_ctest "$@"
 }
 
 cmd_bench() {
@@ -242,12 +253,13 @@ case "${1:-}" in
   install) cmd_install ;;
   build) cmd_install; cmd_build ;;
   test) cmd_test ;;
+  check) shift; cmd_check "$@" ;;
   bench) cmd_bench ;;
   screenshots) cmd_screenshots ;;
   demo) cmd_demo ;;
   clean) cmd_clean ;;
   *)
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
