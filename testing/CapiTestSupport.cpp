@@ -16,14 +16,14 @@ bool ContainerExists(const std::string& name) {
   return true;
 }
 
-std::set<std::string> OwnContainersOfThisProcess() {
-  char prefix[40];
-  std::snprintf(prefix, sizeof prefix, "Attestix-%lu-", GetCurrentProcessId());
-  std::set<std::string> names;
+namespace {
+
+// One pass over the provider's containers, keeping the names that start with `prefix`.
+void AddContainersStartingWith(const std::string& prefix, std::set<std::string>* names) {
   HCRYPTPROV provider = 0;
   if (!CryptAcquireContextA(&provider, nullptr, kBaseProviderName, PROV_RSA_FULL,
                             CRYPT_VERIFYCONTEXT))
-    return names;
+    return;
   char name[1024];
   DWORD flags = CRYPT_FIRST;
   for (;;) {
@@ -33,9 +33,25 @@ std::set<std::string> OwnContainersOfThisProcess() {
       break;
     flags = CRYPT_NEXT;
     const std::string found(name);
-    if (found.compare(0, std::string(prefix).size(), prefix) == 0) names.insert(found);
+    if (found.compare(0, prefix.size(), prefix) == 0) names->insert(found);
   }
   CryptReleaseContext(provider, 0);
+}
+
+}  // namespace
+
+std::set<std::string> OwnContainersOfThisProcess() {
+  char prefix[40];
+  std::snprintf(prefix, sizeof prefix, "Attestix-%lu-", GetCurrentProcessId());
+  // The provider enumerates by position while test processes running beside this one add and
+  // delete their own containers, so one pass can skip a name. This process's own containers do
+  // not change during the call: passes are joined until one finds nothing new.
+  std::set<std::string> names;
+  for (int pass = 0; pass < 8; ++pass) {
+    const size_t before = names.size();
+    AddContainersStartingWith(prefix, &names);
+    if (pass > 0 && names.size() == before) break;
+  }
   return names;
 }
 
