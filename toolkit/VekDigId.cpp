@@ -24,12 +24,13 @@ constexpr DWORD kIdentityFixedSize = 20;  // version and two tag/length pairs
 constexpr char kRsaSignatureOid[] = "1.3.14.3.2.11";
 constexpr char kSha1RsaOid[] = "1.3.14.3.2.15";
 
-// A DER INTEGER is written with the fewest bytes: a serial whose most significant byte only repeats
-// the sign of the next one would shrink below 16 bytes. Such draws are taken again.
-bool KeepsSixteenBytes(const BYTE (&serial)[16]) {
+// The serial is a little-endian integer blob that DER writes with the fewest bytes, and X.509 asks
+// for a positive serial: a draw whose top byte has its sign bit set is negative, and one whose top
+// byte only repeats the sign of the next would shrink below 16 bytes. Such draws are taken again.
+bool IsPositiveSixteenByteSerial(const BYTE (&serial)[16]) {
   const BYTE top = serial[15];
-  const bool nextNegative = (serial[14] & 0x80) != 0;
-  return !(top == 0x00 && !nextNegative) && !(top == 0xFF && nextNegative);
+  const bool nextHasSignBit = (serial[14] & 0x80) != 0;
+  return top < 0x80 && !(top == 0x00 && !nextHasSignBit);
 }
 
 // 16 bytes of a freshly generated GUID in memory order; without GUIDs, the C runtime's generator
@@ -45,7 +46,7 @@ void NewSerialNumber(BYTE (&serial)[16]) {
       seeded = true;
       for (BYTE& b : serial) b = static_cast<BYTE>(std::rand() & 0xFF);
     }
-  } while (!KeepsSixteenBytes(serial));
+  } while (!IsPositiveSixteenByteSerial(serial));
 }
 
 // CryptoAPI's two-call pattern: ask the size, then fill a buffer of that size.
@@ -59,12 +60,37 @@ bool FetchBytes(std::vector<BYTE>* out, Call call) {
   return true;
 }
 
+bool IsAscii(const char* text) {
+  for (; *text; ++text)
+    if (static_cast<unsigned char>(*text) >= 0x80) return false;
+  return true;
+}
+
+// The subject text in UTF-16, converted from the ANSI code page.
+bool WidenAnsi(const char* text, std::vector<wchar_t>* wide) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (length <= 0) return false;
+  wide->resize(static_cast<size_t>(length));
+  return MultiByteToWideChar(CP_ACP, 0, text, -1, wide->data(), length) == length;
+}
+
+// One common-name attribute. ASCII names are written as IA5String, as they always were, so such
+// certificates stay byte for byte the same; IA5String cannot hold other characters, so a name with
+// any is written as a UTF8String (CryptoAPI takes that value as UTF-16 and encodes it).
 bool EncodeCommonName(const char* subject, std::vector<BYTE>* encoded) {
   CERT_RDN_ATTR attribute = {};
   attribute.pszObjId = const_cast<char*>(szOID_COMMON_NAME);
-  attribute.dwValueType = CERT_RDN_IA5_STRING;
-  attribute.Value.cbData = static_cast<DWORD>(std::strlen(subject));
-  attribute.Value.pbData = reinterpret_cast<BYTE*>(const_cast<char*>(subject));
+  std::vector<wchar_t> wide;
+  if (IsAscii(subject)) {
+    attribute.dwValueType = CERT_RDN_IA5_STRING;
+    attribute.Value.cbData = static_cast<DWORD>(std::strlen(subject));
+    attribute.Value.pbData = reinterpret_cast<BYTE*>(const_cast<char*>(subject));
+  } else {
+    if (!WidenAnsi(subject, &wide)) return false;
+    attribute.dwValueType = CERT_RDN_UTF8_STRING;
+    attribute.Value.cbData = static_cast<DWORD>((wide.size() - 1) * sizeof(wchar_t));
+    attribute.Value.pbData = reinterpret_cast<BYTE*>(wide.data());
+  }
   CERT_RDN rdn = {1, &attribute};
   CERT_NAME_INFO name = {1, &rdn};
   return FetchBytes(encoded, [&](BYTE* buffer, DWORD* size) {

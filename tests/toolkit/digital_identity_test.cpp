@@ -7,7 +7,9 @@
 
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,6 +211,89 @@ TEST_F(DigitalIdentity, CertificateIsAnX509V1SignedWithSha1Rsa) {
   EXPECT_EQ(Bytes(serial, serial + 16),
             Bytes(cert->pCertInfo->SerialNumber.pbData, cert->pCertInfo->SerialNumber.pbData + 16));
   CertFreeCertificateContext(cert);
+}
+
+// The DER of a new identity's certificate.
+Bytes CertificateOf(VekDigId& id) { return SplitIdentityBlob(BlobOf(id)).certificate; }
+
+// X.509 wants a positive serial number. The toolkit draws 16 random bytes, so about every second
+// draw would be negative if it were taken as it came; every serial must come out as a positive
+// INTEGER of exactly 16 content bytes.
+TEST_F(DigitalIdentity, EverySerialNumberIsAPositiveSixteenByteInteger) {
+  int topBitSeenInsideTheSerial = 0;
+  for (int i = 0; i < 200; ++i) {
+    VekDigId id;
+    ASSERT_EQ(id.CreateSelfSigned("Jane Doe", notBefore_, notAfter_), MTK_OK);
+    const Bytes der = CertificateOf(id);
+    // Certificate SEQUENCE, then the to-be-signed SEQUENCE (both long form, 2 length bytes); a v1
+    // certificate starts that with the serial's INTEGER.
+    ASSERT_GE(der.size(), 26u);
+    ASSERT_EQ(der[0], 0x30);
+    ASSERT_EQ(der[4], 0x30);
+    ASSERT_EQ(der[8], 0x02) << "INTEGER";
+    ASSERT_EQ(der[9], 16) << "16 content bytes, draw " << i;
+    ASSERT_LT(der[10], 0x80) << "positive, draw " << i;
+    if (der[10] == 0x00) EXPECT_GE(der[11], 0x80) << "no needless leading zero";
+    topBitSeenInsideTheSerial += (der[11] & 0x80) ? 1 : 0;
+    // The text form: 39 characters for 16 bytes, as before.
+    BYTE serial[16];
+    DWORD length = sizeof serial;
+    ASSERT_EQ(id.GetCertSerialNumber(serial, &length), MTK_OK);
+    EXPECT_EQ(length, 16u);
+  }
+  EXPECT_GT(topBitSeenInsideTheSerial, 0) << "the draws are still random below the top byte";
+}
+
+// Names are ANSI text. IA5String holds only ASCII, so a name with other characters is written as
+// a UTF8String that strict DER readers accept; ASCII names keep their IA5String form.
+TEST_F(DigitalIdentity, SubjectStringTypeHoldsTheName) {
+  char zoe[16] = {};
+  ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, L"Zo\u00EB", -1, zoe, sizeof zoe, nullptr, nullptr), 0);
+  const struct {
+    const char* name;
+    const wchar_t* wide;
+    DWORD valueType;
+    Bytes encodedValue;  // tag, length, content
+  } cases[] = {
+      {"Jane Doe",
+       L"Jane Doe",
+       CERT_RDN_IA5_STRING,
+       {0x16, 8, 'J', 'a', 'n', 'e', ' ', 'D', 'o', 'e'}},
+      {zoe, L"Zo\u00EB", CERT_RDN_UTF8_STRING, {0x0C, 4, 'Z', 'o', 0xC3, 0xAB}},
+  };
+  for (const auto& c : cases) {
+    VekDigId id;
+    ASSERT_EQ(id.CreateSelfSigned(c.name, notBefore_, notAfter_), MTK_OK) << c.name;
+    EXPECT_EQ(Subject(id), std::string("CN=") + c.name);
+    const Bytes der = CertificateOf(id);
+    PCCERT_CONTEXT cert =
+        CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()));
+    ASSERT_NE(cert, nullptr);
+    for (const CERT_NAME_BLOB& name : {cert->pCertInfo->Subject, cert->pCertInfo->Issuer}) {
+      const Bytes encoded(name.pbData, name.pbData + name.cbData);
+      EXPECT_NE(
+          std::search(encoded.begin(), encoded.end(), c.encodedValue.begin(), c.encodedValue.end()),
+          encoded.end())
+          << c.name;
+      // A strict reader's view: the value type, and the text it decodes to.
+      CERT_NAME_INFO* info = nullptr;
+      DWORD size = 0;
+      ASSERT_TRUE(CryptDecodeObjectEx(X509_ASN_ENCODING, X509_UNICODE_NAME, name.pbData,
+                                      name.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &size))
+          << c.name;
+      ASSERT_EQ(info->cRDN, 1u);
+      ASSERT_EQ(info->rgRDN[0].cRDNAttr, 1u);
+      const CERT_RDN_ATTR& attribute = info->rgRDN[0].rgRDNAttr[0];
+      EXPECT_STREQ(attribute.pszObjId, szOID_COMMON_NAME);
+      EXPECT_EQ(attribute.dwValueType, c.valueType) << c.name;
+      // The decoded text, up to its terminator where the decoder counts one.
+      const auto* text = reinterpret_cast<const wchar_t*>(attribute.Value.pbData);
+      EXPECT_EQ(std::wstring(text, wcsnlen(text, attribute.Value.cbData / sizeof(wchar_t))),
+                c.wide);
+      LocalFree(info);
+    }
+    CertFreeCertificateContext(cert);
+  }
 }
 
 TEST_F(DigitalIdentity, ReadersTruncateAndCheckCapacities) {
