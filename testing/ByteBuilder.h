@@ -26,6 +26,10 @@ inline uint32_t GetU32(const Bytes& b, size_t offset) {
          (static_cast<uint32_t>(b[offset + 3]) << 24);
 }
 
+inline void SetU32(Bytes& b, size_t offset, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 inline void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 
 // A zero-terminated text, terminator included.

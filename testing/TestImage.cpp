@@ -1,7 +1,5 @@
 #include "TestImage.h"
 
-#include "TestClassFactory.h"
-
 #include <cstring>
 #include <new>
 
@@ -12,8 +10,8 @@ long g_live = 0;
 
 class TestImage final : public IVekPersistMem {
  public:
-  TestImage(std::vector<uint8_t> blob, unsigned failures, ULONG slack)
-      : blob_(std::move(blob)), failures_(failures), slack_(slack) {
+  TestImage(std::vector<uint8_t> blob, unsigned failures, ULONG slack, REFCLSID clsid)
+      : blob_(std::move(blob)), failures_(failures), slack_(slack), clsid_(clsid) {
     InterlockedIncrement(&g_live);
   }
   ~TestImage() { InterlockedDecrement(&g_live); }
@@ -38,7 +36,7 @@ class TestImage final : public IVekPersistMem {
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override {
     if (!clsid) return E_POINTER;
     if (failures_ & kFailGetClassID) return E_FAIL;
-    *clsid = CLSID_TestImage;
+    *clsid = clsid_;
     return S_OK;
   }
 
@@ -84,11 +82,8 @@ class TestImage final : public IVekPersistMem {
   std::vector<uint8_t> blob_;
   unsigned failures_;
   ULONG slack_;
+  CLSID clsid_;
 };
-
-TestClassFactory g_factory([] {
-  return static_cast<IUnknown*>(new (std::nothrow) TestImage({}, kFailNothing, 0));
-});
 
 }  // namespace
 
@@ -102,8 +97,8 @@ std::vector<uint8_t> MakeImageBlob(uint16_t kind, uint32_t payloadLength, uint8_
 }
 
 IVekPersistMem* NewTestImage(const std::vector<uint8_t>& blob, unsigned failures,
-                             ULONG sizeMaxSlack) {
-  return new TestImage(blob, failures, sizeMaxSlack);
+                             ULONG sizeMaxSlack, REFCLSID clsid) {
+  return new TestImage(blob, failures, sizeMaxSlack, clsid);
 }
 
 std::vector<uint8_t> SavedBytes(IUnknown* image) {
@@ -126,9 +121,13 @@ std::vector<uint8_t> SavedBytes(IUnknown* image) {
 
 long LiveTestImages() { return g_live; }
 
-ScopedTestImageClass::ScopedTestImageClass() {
-  if (FAILED(CoRegisterClassObject(CLSID_TestImage, &g_factory, CLSCTX_INPROC_SERVER,
-                                   REGCLS_MULTIPLEUSE, &cookie_)))
+ScopedTestImageClass::ScopedTestImageClass(REFCLSID clsid)
+    : factory_([this, clsid] {
+        InterlockedIncrement(&created_);
+        return static_cast<IUnknown*>(new (std::nothrow) TestImage({}, kFailNothing, 0, clsid));
+      }) {
+  if (FAILED(CoRegisterClassObject(clsid, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                   &cookie_)))
     cookie_ = 0;
 }
 

@@ -59,7 +59,8 @@ bool ResolveAll(CapiTable& t) {
          Resolve(c, "CryptSignAndEncodeCertificate", &t.CryptSignAndEncodeCertificate) &&
          Resolve(a, "CryptGetKeyParam", &t.CryptGetKeyParam) &&
          Resolve(c, "CertDuplicateCertificateContext", &t.CertDuplicateCertificateContext) &&
-         Resolve(c, "CryptHashCertificate", &t.CryptHashCertificate);
+         Resolve(c, "CryptHashCertificate", &t.CryptHashCertificate) &&
+         Resolve(c, "CertGetNameStringA", &t.CertGetNameStringA);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 namespace marlintk {
 
-// Slots in binding order of the original table: two module handles, then 37 entry points. Every
-// entry point must resolve, also those no operation calls yet, so that a binding means the same on
-// every system.
+// Slots in binding order of the original table: two module handles, then 37 entry points, and one
+// added since. Every entry point must resolve, also those no operation calls yet, so that a binding
+// means the same on every system.
 struct CapiTable {
   HMODULE crypt32;
   HMODULE advapi32;
@@ -50,6 +50,8 @@ struct CapiTable {
   decltype(&::CertDuplicateCertificateContext) CertDuplicateCertificateContext;
   decltype(&::CryptGetKeyParam) CryptGetKeyParam;
   decltype(&::CryptHashCertificate) CryptHashCertificate;
+  // Added after the original table: the common name a token's name is checked against.
+  decltype(&::CertGetNameStringA) CertGetNameStringA;
 };
 
 // The process-wide table; null while the layer is unbound. The layer is used from one thread.

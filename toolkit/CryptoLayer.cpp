@@ -223,7 +223,9 @@ short EncryptBuffer(const KeyObject* key, BYTE* buffer, DWORD* length, DWORD cap
   if (!key) return CAPI_E_NORECORD;
   if (!length || !buffer) return CAPI_E_NOARG;
   // Block cipher with padding: at most one full block of growth.
-  if (*length > 0xFFFFFFFFu - 8 || capacity < (*length & ~7u) + 8) return CAPI_E_BUFFERTOOSMALL;
+  if (*length > 0xFFFFFFFFu - kCipherBlockSize ||
+      capacity < (*length & ~(kCipherBlockSize - 1)) + kCipherBlockSize)
+    return CAPI_E_BUFFERTOOSMALL;
   DWORD size = *length;
   if (!g_pCapi->CryptEncrypt(key->key, 0, TRUE, 0, buffer, &size, capacity)) return CAPI_E_FAILED;
   *length = size;
@@ -234,6 +236,9 @@ short DecryptBuffer(const KeyObject* key, BYTE* buffer, DWORD* length) {
   if (!CapiEnsureBound()) return CAPI_E_NOTBOUND;
   if (!key) return CAPI_E_NORECORD;
   if (!buffer || !length || *length == 0) return CAPI_E_NOARG;
+  // The cipher works on whole blocks in place: given a partial last block, the provider reads and
+  // writes up to a block past the end of the buffer. Ciphertext is always whole blocks.
+  if (*length % kCipherBlockSize != 0) return CAPI_E_BADDATA;
   DWORD size = *length;
   if (!g_pCapi->CryptDecrypt(key->key, 0, TRUE, 0, buffer, &size))
     return GetLastError() == static_cast<DWORD>(NTE_BAD_DATA) ? CAPI_E_BADDATA : CAPI_E_FAILED;

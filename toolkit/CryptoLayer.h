@@ -79,9 +79,14 @@ short ImportKeyPair(const BYTE* blob, DWORD length, KeyObject** key);
 short ExportKeyPair(const KeyObject* key, BYTE* buffer, DWORD* length);
 void DestroyKeyObject(KeyObject* key);
 
+// The password cipher (RC2) encrypts blocks of 8 bytes.
+constexpr DWORD kCipherBlockSize = 8;
+
 // Encrypts in place; `capacity` must be at least the length rounded down to a multiple of 8,
 // plus 8.
 short EncryptBuffer(const KeyObject* key, BYTE* buffer, DWORD* length, DWORD capacity);
+// Decrypts in place; a length that is not a whole number of blocks is bad data and is refused
+// before the provider sees it.
 short DecryptBuffer(const KeyObject* key, BYTE* buffer, DWORD* length);
 
 short CreateHashObject(DWORD algorithmClass, HashObject** hash);

@@ -1,8 +1,13 @@
 #include "ImageBlob.h"
 
+#include <VekComponents.h>
 #include <marlin/ByteOrder.h>
 
 namespace marlintk {
+
+bool IsImageClass(REFCLSID clsid) {
+  return IsEqualCLSID(clsid, CLSID_VekVecImage) || IsEqualCLSID(clsid, CLSID_VekStaticImage);
+}
 
 bool ImageBlobLength(const BYTE* blob, DWORD* total) {
   const DWORD payload = marlin::LoadU32LE(blob + kImagePayloadLengthOffset);

@@ -13,6 +13,10 @@ constexpr size_t kImagePayloadLengthOffset = 28;
 constexpr WORD kImageKindVector = 1;
 constexpr WORD kImageKindStatic = 6;
 
+// True for the two image classes whose objects signature files and tokens hold. A stored class
+// identifier comes from the file: only these are ever created from one.
+bool IsImageClass(REFCLSID clsid);
+
 // The blob's total length 32 + N, read from its header. False when that does not fit in 32 bits.
 bool ImageBlobLength(const BYTE* blob, DWORD* total);
 

@@ -217,6 +217,10 @@ class MARLINTK_API VekCertReader : public IVekCertRead {
   VekResult GetCertSerialNumber(BYTE* buffer, DWORD* length) override;
   VekResult GetCertThumbprint(BYTE* buffer, DWORD* length, DWORD algorithm) override;
 
+  // True when the certificate's subject common name is `name`, byte for byte in the ANSI code
+  // page. False for an empty object.
+  bool SubjectCommonNameIs(const char* name) const;
+
  protected:
   ~VekCertReader() = default;
   // The certificate to answer for; null for an empty object.

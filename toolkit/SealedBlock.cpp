@@ -60,9 +60,10 @@ VekResult OpenSealedBlock(BYTE* block, DWORD storedLength, const char* password,
                           DWORD* plainBodyLength) {
   DWORD length = storedLength;
   if (password) {
+    // Sealing always stores whole cipher blocks; any other length was not written by a seal.
+    if (length == 0 || length % kCipherBlockSize != 0) return MTK_E_CORRUPT;
     KeyObjectPtr key = PasswordKey(password);
     if (!key) return MTK_E_FAILED;
-    if (length == 0) return MTK_E_CORRUPT;
     const short rc = DecryptBuffer(key.get(), block + kBodyOffset, &length);
     if (rc == CAPI_E_BADDATA) return MTK_E_BADPASSWORD;
     if (rc != CAPI_OK) return MTK_E_FAILED;

@@ -37,8 +37,9 @@ VekResult SealBlock(BYTE* block, DWORD plainLength, DWORD capacity, const char* 
                     DWORD* storedLength);
 
 // Opens a block whose body of `storedLength` bytes follows the prefix: decrypts it in place when a
-// password is given (bad data or a wrong check value: MTK_E_BADPASSWORD), then checks its length
-// and digest (MTK_E_CORRUPT). *plainBodyLength receives the body length after decryption.
+// password is given (a body that is not whole cipher blocks: MTK_E_CORRUPT, before decrypting; bad
+// data or a wrong check value: MTK_E_BADPASSWORD), then checks its length and digest
+// (MTK_E_CORRUPT). *plainBodyLength receives the body length after decryption.
 VekResult OpenSealedBlock(BYTE* block, DWORD storedLength, const char* password,
                           DWORD* plainBodyLength);
 

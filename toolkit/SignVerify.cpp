@@ -2,6 +2,9 @@
 // memory blocks with the caller.
 #include "MarlinTk.h"
 
+#include "SealedBlock.h"
+#include "SecureBuffer.h"
+
 #include <VekComponents.h>
 #include <marlin/ByteOrder.h>
 #include <marlin/ComPtr.h>
@@ -12,24 +15,32 @@
 #include <memory>
 #include <string>
 
+using marlintk::SecureBuffer;
+
 namespace {
 
 constexpr size_t kMaxSuffix = 250;
 constexpr DWORD kSha1Size = 20;
 
 // The text that seals and opens a token: the content's SHA-1 in uppercase hexadecimal, followed by
-// at most 250 characters of the caller's suffix.
-std::string KeyText(const BYTE (&digest)[kSha1Size], const char* suffix) {
+// at most 250 characters of the caller's suffix. Whoever holds the content can form it, yet it
+// opens the token's plain bytes, so it lives in a buffer that is wiped when it goes.
+bool MakeKeyText(const BYTE (&digest)[kSha1Size], const char* suffix, SecureBuffer* text) {
   static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (BYTE b : digest) {
-    text += digits[b >> 4];
-    text += digits[b & 15];
-  }
   size_t suffixLength = 0;
   while (suffixLength < kMaxSuffix && suffix[suffixLength]) ++suffixLength;
-  text.append(suffix, suffixLength);
-  return text;
+  if (!text->Allocate(2 * kSha1Size + suffixLength + 1)) return false;
+  char* out = reinterpret_cast<char*>(text->data());
+  for (BYTE b : digest) {
+    *out++ = digits[b >> 4];
+    *out++ = digits[b & 15];
+  }
+  std::memcpy(out, suffix, suffixLength);  // the buffer came zeroed: the text is terminated
+  return true;
+}
+
+const char* Text(const SecureBuffer& buffer) {
+  return reinterpret_cast<const char*>(buffer.data());
 }
 
 // The SHA-1 of the first `length` bytes of the document block.
@@ -139,6 +150,14 @@ VekResult WriteNameBlock(VekToken& token, HGLOBAL* block) {
   return MTK_OK;
 }
 
+// True when the token's signer name is the common name of the certificate its signature carries.
+bool NameMatchesCertificate(VekToken& token) {
+  const DWORD nameSize = token.GetUserNameLen();
+  std::unique_ptr<char[]> name(new (std::nothrow) char[nameSize]);
+  return name && token.GetUserNameA(name.get(), nameSize) == MTK_OK &&
+         token.m_pDigSig->SubjectCommonNameIs(name.get());
+}
+
 // Copies the signature file's image into the token's image object.
 VekResult CopyImage(VekGLYFile& file, VekToken& token) {
   marlin::ComPtr<IVekPersistMem> image;
@@ -186,7 +205,8 @@ HGLOBAL MARLINTK_CALL Sign(HGLOBAL tokenBlock, const char* suffix, const char* p
       (rc = token.SetUserName(name.get())) != MTK_OK)
     return fail(rc);
 
-  const std::string keyText = KeyText(value, suffix);
+  SecureBuffer keyText;
+  if (!MakeKeyText(value, suffix, &keyText)) return fail(MTK_E_OUTOFMEMORY);
   DWORD tokenLength = 0;
   if ((rc = token.GetTokenLen(&tokenLength)) != MTK_OK) return fail(rc);
   HGLOBAL resized = Resize(tokenBlock, tokenLength);
@@ -194,8 +214,7 @@ HGLOBAL MARLINTK_CALL Sign(HGLOBAL tokenBlock, const char* suffix, const char* p
   marlin::GlobalLockGuard memory(resized);
   if (!memory.Bytes()) return fail(MTK_E_OUTOFMEMORY);
   std::memset(memory.Bytes(), 0, memory.Size());
-  if ((rc = token.GetToken(keyText.c_str(), memory.Bytes(), &tokenLength)) != MTK_OK)
-    return fail(rc);
+  if ((rc = token.GetToken(Text(keyText), memory.Bytes(), &tokenLength)) != MTK_OK) return fail(rc);
   return resized;
 }
 
@@ -218,7 +237,8 @@ HGLOBAL MARLINTK_CALL Verify(HGLOBAL image, HGLOBAL name, HGLOBAL certificate, H
   VekDigest digest;
   BYTE value[kSha1Size];
   if (HashDocument(document, length, &digest, value) != MTK_OK) return fail(MTK_E_FAILED);
-  const std::string keyText = KeyText(value, suffix);
+  SecureBuffer keyText;
+  if (!MakeKeyText(value, suffix, &keyText)) return fail(MTK_E_OUTOFMEMORY);
 
   VekToken token;
   VekResult rc;
@@ -226,10 +246,18 @@ HGLOBAL MARLINTK_CALL Verify(HGLOBAL image, HGLOBAL name, HGLOBAL certificate, H
     marlin::GlobalLockGuard memory(tokenBlock);
     if (!memory.Bytes()) return fail(MTK_E_NOHANDLE);
     const SIZE_T available = memory.Size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : memory.Size();
-    rc = token.SetToken(keyText.c_str(), memory.Bytes(), static_cast<DWORD>(available));
+    rc = token.SetToken(Text(keyText), memory.Bytes(), static_cast<DWORD>(available));
   }
   if (rc != MTK_OK) return fail(rc);
+  // Sign always seals. A token in the clear opens under any content, so it proves nothing about
+  // this one: it is taken as changed content.
+  VekToken::VekTokenParams params;
+  if ((rc = token.GetParams(&params)) != MTK_OK) return fail(rc);
+  if (params.wFlags != marlintk::kProtectedFlag) return fail(MTK_E_BADPASSWORD);
   if (token.m_pDigSig->Verify(digest) != MTK_OK) return fail(MTK_E_FAILED);
+  // The signature covers the content's digest only, and anyone holding the content can reseal the
+  // token: the name shown must be the one the signer's certificate names.
+  if (!NameMatchesCertificate(token)) return fail(MTK_E_FAILED);
 
   if ((rc = WriteNameBlock(token, &name)) != MTK_OK) return fail(rc);
   if ((rc = WriteCertificateSummary(*token.m_pDigSig, &certificate)) != MTK_OK) return fail(rc);

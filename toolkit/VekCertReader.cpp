@@ -135,3 +135,17 @@ VekResult VekCertReader::GetCertThumbprint(BYTE* buffer, DWORD* length, DWORD al
   *length = written;
   return MTK_OK;
 }
+
+bool VekCertReader::SubjectCommonNameIs(const char* name) const {
+  const PCCERT_CONTEXT cert = CertContext();
+  if (!cert || !name || !marlintk::CapiEnsureBound()) return false;
+  // The first common-name attribute of the subject, converted to the ANSI code page.
+  char* oid = const_cast<char*>(szOID_COMMON_NAME);
+  const DWORD size = g_pCapi->CertGetNameStringA(cert, CERT_NAME_ATTR_TYPE, 0, oid, nullptr, 0);
+  if (size == 0) return false;
+  std::string commonName(size, '\0');
+  if (g_pCapi->CertGetNameStringA(cert, CERT_NAME_ATTR_TYPE, 0, oid, &commonName[0], size) != size)
+    return false;
+  commonName.resize(size - 1);
+  return commonName == name;
+}

@@ -11,12 +11,14 @@
 #include "MarlinTk.h"
 
 #include "ElementList.h"
+#include "ImageBlob.h"
 #include "SealedBlock.h"
 #include "SecureBuffer.h"
 #include "UserName.h"
 
 #include <VekComponents.h>
 #include <marlin/ByteOrder.h>
+#include <marlin/ComPtr.h>
 #include <marlin/GuidBytes.h>
 #include <marlin/ScopedHandle.h>
 
@@ -224,18 +226,16 @@ VekResult VekGLYFile::Open(const char* path, const char* password, const char* i
     if (element.tag == TAG_IMAGE) {
       if (element.length < kClassIdSize) return MTK_E_CORRUPT;
       const CLSID clsid = marlin::LoadGuid(element.data);
-      IVekPersistMem* image = nullptr;
+      if (!marlintk::IsImageClass(clsid)) return MTK_E_CORRUPT;
+      marlin::ComPtr<IVekPersistMem> image;
       if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                  IID_IVekPersistMem, reinterpret_cast<void**>(&image))))
+                                  IID_IVekPersistMem, image.ReceiveVoid())))
         return MTK_E_FAILED;
       ULONG length = element.length - kClassIdSize;
-      const HRESULT loaded = image->Load(element.data + kClassIdSize, &length);
-      if (FAILED(loaded)) {
-        image->Release();
-        return MTK_E_FAILED;
-      }
-      if (m_pImage) m_pImage->Release();
-      m_pImage = image;
+      if (FAILED(image->Load(element.data + kClassIdSize, &length))) return MTK_E_FAILED;
+      // The file keeps the reference it was created with.
+      marlin::ComPtr<IVekPersistMem> previous(m_pImage);
+      m_pImage = image.Detach();
     } else if (element.tag == TAG_ID) {
       if (m_pDigId->SetObject(element.data, element.length) != MTK_OK) return MTK_E_FAILED;
     }

@@ -168,8 +168,10 @@ VekResult VekToken::SetToken(const char* keyText, const BYTE* token, DWORD avail
   marlintk::ElementWalk::Step step;
   while ((step = walk.Next(&element)) == marlintk::ElementWalk::kElement) {
     if (element.tag == TAG_IMAGE) {
-      // The stored class identifier is not used: the blob's kind says what it is.
-      if (element.length < kClassIdSize) return MTK_E_CORRUPT;
+      // The blob's kind says what the image is; the stored class identifier is only checked to
+      // be one of the image classes, as every token holds.
+      if (element.length < kClassIdSize || !marlintk::IsImageClass(marlin::LoadGuid(element.data)))
+        return MTK_E_CORRUPT;
       rc = m_pImage->SetObject(element.data + kClassIdSize, element.length - kClassIdSize);
       if (rc != MTK_OK) return rc == MTK_E_CORRUPT ? MTK_E_CORRUPT : MTK_E_FAILED;
     } else if (element.tag == TAG_SIGNATURE) {

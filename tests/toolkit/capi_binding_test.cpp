@@ -76,7 +76,7 @@ TEST(Bound, BindsOnFirstUseAndAgainAfterUnbinding) {
   // Every slot after the two module handles holds an entry point.
   const auto* slots = reinterpret_cast<const void* const*>(&g_pCapi->CryptReleaseContext);
   const size_t entryPoints = (sizeof(CapiTable) - 2 * sizeof(HMODULE)) / sizeof(void*);
-  EXPECT_EQ(entryPoints, 37u);
+  EXPECT_EQ(entryPoints, 38u);
   for (size_t i = 0; i < entryPoints; ++i) {
     void (*slot)() = nullptr;
     std::memcpy(&slot, slots + i, sizeof slot);

@@ -151,6 +151,58 @@ TEST_F(CryptoLayer, WrongPasswordShowsAsBadData) {
   EXPECT_EQ(DecryptBuffer(wrong.get(), buffer.data(), &length), CAPI_E_BADDATA);
 }
 
+// Memory that ends where a no-access page begins: a read or write past the end faults.
+class BufferAgainstNoAccessPage {
+ public:
+  explicit BufferAgainstNoAccessPage(size_t size) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+    base_ = static_cast<BYTE*>(
+        VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    if (base_ && size <= page_ && VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old))
+      data_ = base_ + page_ - size;
+  }
+  ~BufferAgainstNoAccessPage() {
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+  }
+  BufferAgainstNoAccessPage(const BufferAgainstNoAccessPage&) = delete;
+  BufferAgainstNoAccessPage& operator=(const BufferAgainstNoAccessPage&) = delete;
+  BYTE* data() const { return data_; }
+
+ private:
+  size_t page_ = 0;
+  BYTE* base_ = nullptr;
+  BYTE* data_ = nullptr;
+};
+
+// The provider decrypts whole blocks in place: a partial last block would be read and written
+// past the buffer's end. Such lengths are refused before it sees them.
+TEST_F(CryptoLayer, DecryptRefusesPartialBlocks) {
+  KeyObjectPtr key = PasswordKey("secret");
+  ASSERT_TRUE(key);
+  for (DWORD extra = 1; extra < 8; ++extra) {
+    const DWORD size = 16 + extra;
+    BufferAgainstNoAccessPage buffer(size);
+    ASSERT_NE(buffer.data(), nullptr);
+    std::memset(buffer.data(), 0x5A, size);
+    DWORD length = size;
+    EXPECT_EQ(DecryptBuffer(key.get(), buffer.data(), &length), CAPI_E_BADDATA) << size;
+    EXPECT_EQ(length, size);
+    EXPECT_EQ(buffer.data()[size - 1], 0x5A) << "nothing was decrypted";
+  }
+  // Whole blocks at the very end of the memory decrypt as before.
+  BufferAgainstNoAccessPage whole(24);
+  ASSERT_NE(whole.data(), nullptr);
+  std::memcpy(whole.data(), "hello world 12345", 17);
+  DWORD length = 17;
+  ASSERT_EQ(EncryptBuffer(key.get(), whole.data(), &length, 24), CAPI_OK);
+  ASSERT_EQ(length, 24u);
+  ASSERT_EQ(DecryptBuffer(key.get(), whole.data(), &length), CAPI_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(whole.data()), length), "hello world 12345");
+}
+
 struct CapacityCase {
   DWORD length;
   DWORD capacity;

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,9 +79,9 @@ class SignAndVerify : public ::testing::Test {
     CoUninitialize();
   }
 
-  static void SaveFile(const char* name, bool withIdentity) {
+  static void SaveFile(const char* name, bool withIdentity, const char* userName = "Jane Doe") {
     VekGLYFile file;
-    file.SetUserName("Jane Doe");
+    file.SetUserName(userName);
     IVekPersistMem* image = marlin_testing::NewVectorImage();
     file.SetImage(image);
     image->Release();
@@ -87,7 +90,7 @@ class SignAndVerify : public ::testing::Test {
     SYSTEMTIME later = now;
     later.wYear += 5;
     if (withIdentity) {
-      ASSERT_EQ(file.m_pDigId->CreateSelfSigned("Jane Doe", now, later), MTK_OK);
+      ASSERT_EQ(file.m_pDigId->CreateSelfSigned(userName, now, later), MTK_OK);
     }
     ASSERT_EQ(file.Save(dir_->File(name).c_str(), "secret", ""), MTK_OK);
   }
@@ -95,11 +98,12 @@ class SignAndVerify : public ::testing::Test {
   static std::string Path(const char* name = "jane.gly") { return dir_->File(name); }
 
   // Signs `content` and returns the token's bytes (only the token's own length).
-  static Bytes SignContent(const Bytes& content, const char* suffix = kSuffix) {
+  static Bytes SignContent(const Bytes& content, const char* suffix = kSuffix,
+                           const char* file = "jane.gly") {
     Block token({});
     Block document(content);
     LONG result = 1;
-    token.Update(Sign(token.get(), suffix, Path().c_str(), "secret", document.get(),
+    token.Update(Sign(token.get(), suffix, Path(file).c_str(), "secret", document.get(),
                       static_cast<LONG>(content.size()), &result));
     EXPECT_EQ(result, MTK_OK);
     Bytes bytes = token.Contents();
@@ -282,6 +286,127 @@ TEST_F(SignAndVerify, SignFailures) {
   EXPECT_EQ(Sign(token.get(), kSuffix, jane.c_str(), "secret", document.get(), 7, nullptr),
             nullptr);
   EXPECT_EQ(token.Contents(), Bytes(4, 0xAB)) << "no result pointer: nothing is done";
+}
+
+// The key text that seals a token for `content`, as the signer forms it: the digest in upper-case
+// hexadecimal, then the suffix.
+std::string KeyTextOf(const Bytes& content, const char* suffix = kSuffix) {
+  std::string hex = ToHex(Sha1(content.data(), content.size()));
+  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return hex + suffix;
+}
+
+// Opens a token with the content's key text, lets `edit` change it, and seals it again with the
+// same key text: what anyone holding the signed document can do.
+Bytes Resealed(const Bytes& token, const Bytes& content,
+               const std::function<void(VekToken&)>& edit) {
+  const std::string key = KeyTextOf(content);
+  VekToken opened;
+  EXPECT_EQ(opened.SetToken(key.c_str(), token.data(), static_cast<DWORD>(token.size())), MTK_OK);
+  edit(opened);
+  DWORD length = 0;
+  EXPECT_EQ(opened.GetTokenLen(&length), MTK_OK);
+  Bytes block(length);
+  EXPECT_EQ(opened.GetToken(key.c_str(), block.data(), &length), MTK_OK);
+  block.resize(length);
+  return block;
+}
+
+TEST_F(SignAndVerify, ResealedTokenVerifiesOnlyWithTheCertificatesName) {
+  const Bytes content = Text("I owe Alice nothing.");
+  const Bytes token = SignContent(content);
+  EXPECT_EQ(VerifyContent(Resealed(token, content, [](VekToken&) {}), content).result, MTK_OK)
+      << "resealing as it was changes nothing";
+
+  const VerifyOutput relabelled = VerifyContent(
+      Resealed(token, content, [](VekToken& t) { t.SetUserName("Mallory Forger"); }), content);
+  EXPECT_EQ(relabelled.result, MTK_E_FAILED);
+  EXPECT_EQ(relabelled.returned, nullptr);
+  EXPECT_EQ(relabelled.image, Bytes(16, 0xFF));
+  EXPECT_EQ(relabelled.name, Bytes(16, 0));
+
+  for (const char* name : {"Jane Doe ", "jane doe", "", "CN=Jane Doe"}) {
+    const Bytes edited = Resealed(token, content, [&](VekToken& t) { t.SetUserName(name); });
+    EXPECT_EQ(VerifyContent(edited, content).result, MTK_E_FAILED) << '"' << name << '"';
+  }
+}
+
+// Sign always seals. A token in the clear opens under any content and proves nothing: Verify
+// takes it as changed content, while the token class still reads it.
+TEST_F(SignAndVerify, TokenInTheClearIsNotAuthentic) {
+  const Bytes content = Text("content in the clear");
+  const Bytes clear = Resealed(SignContent(content), content, [](VekToken& t) {
+    VekToken::VekTokenParams params;
+    t.GetParams(&params);
+    params.wFlags = 0;
+    t.SetParams(&params);
+  });
+  ASSERT_GT(clear.size(), 8u);
+  ASSERT_EQ(clear[3], 0x00) << "stored in the clear";
+  const VerifyOutput out = VerifyContent(clear, content);
+  EXPECT_EQ(out.result, MTK_E_BADPASSWORD);
+  EXPECT_EQ(out.returned, nullptr);
+  EXPECT_EQ(out.image, Bytes(16, 0xFF));
+  VekToken read;
+  EXPECT_EQ(read.SetToken("any key", clear.data(), static_cast<DWORD>(clear.size())), MTK_OK);
+}
+
+TEST_F(SignAndVerify, SealedLengthThatIsNotWholeBlocksIsCorrupt) {
+  const Bytes content = Text("content");
+  const Bytes token = SignContent(content);
+  const uint32_t stored = token[4] | (token[5] << 8) | (token[6] << 16) | (token[7] << 24);
+  for (uint32_t extra = 1; extra < 8; ++extra) {
+    const uint32_t length = stored - 8 + extra;
+    Bytes cut(token.begin(), token.begin() + 8 + length);
+    for (int i = 0; i < 4; ++i) cut[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+    EXPECT_EQ(VerifyContent(cut, content).result, MTK_E_CORRUPT) << "L % 8 = " << extra;
+  }
+}
+
+// A name outside ASCII travels in the certificate as a UTF8String and still matches the token's
+// name in the ANSI code page.
+TEST_F(SignAndVerify, NameOutsideAsciiVerifies) {
+  char zoe[16] = {};
+  ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, L"Zo\u00EB", -1, zoe, sizeof zoe, nullptr, nullptr), 0);
+  SaveFile("zoe.gly", true, zoe);
+  const Bytes content = Text("signed by Zoe");
+  const VerifyOutput out = VerifyContent(SignContent(content, kSuffix, "zoe.gly"), content);
+  ASSERT_EQ(out.result, MTK_OK);
+  EXPECT_STREQ(reinterpret_cast<const char*>(out.name.data()), zoe);
+}
+
+// Whether `needle` stands in a free block of any of the process's heaps.
+bool InFreedHeapMemory(const char* needle, size_t length) {
+  HANDLE heaps[64];
+  const DWORD count = GetProcessHeaps(64, heaps);
+  bool found = false;
+  for (DWORD h = 0; h < count && h < 64 && !found; ++h) {
+    if (!HeapLock(heaps[h])) continue;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (!found && HeapWalk(heaps[h], &entry)) {
+      if (entry.wFlags &
+          (PROCESS_HEAP_ENTRY_BUSY | PROCESS_HEAP_REGION | PROCESS_HEAP_UNCOMMITTED_RANGE))
+        continue;
+      const char* data = static_cast<const char*>(entry.lpData);
+      found = entry.cbData >= length && std::search(data, data + entry.cbData, needle,
+                                                    needle + length) != data + entry.cbData;
+    }
+    HeapUnlock(heaps[h]);
+  }
+  return found;
+}
+
+// The key text opens the token's plain bytes: what the toolkit freed must not hold it.
+TEST_F(SignAndVerify, KeyTextIsNotLeftInFreedMemory) {
+  const Bytes content = Text("content whose key text must not linger");
+  const Bytes token = SignContent(content);
+  ASSERT_EQ(VerifyContent(token, content).result, MTK_OK);
+  // The digest's hexadecimal text, built without the heap; a freed block's first bytes are the
+  // heap's own, so the tail of the digest text is what is looked for.
+  const std::vector<uint8_t> digest = Sha1(content.data(), content.size());
+  char hex[41] = {};
+  for (size_t i = 0; i < 20; ++i) std::snprintf(hex + 2 * i, 3, "%02X", digest[i]);
+  EXPECT_FALSE(InFreedHeapMemory(hex + 20, 20));
 }
 
 TEST_F(SignAndVerify, VerifyArgumentChecks) {

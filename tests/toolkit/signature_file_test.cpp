@@ -28,9 +28,10 @@ using marlin_testing::WriteFileBytes;
 using namespace marlin_testing;  // byte builders
 using Bytes = std::vector<uint8_t>;
 
-// The test image class identifier as a file stores it, written out by hand.
-const Bytes kTestImageClassBytes = {0xa7, 0x69, 0xa4, 0x85, 0x7d, 0xe1, 0x5e, 0x41,
-                                    0x9e, 0xc4, 0x60, 0x8e, 0xe2, 0x4a, 0x88, 0x01};
+// The bitmap image class identifier, which the test images stand in for, as a file stores it,
+// written out by hand.
+const Bytes kImageClassBytes = {0xa6, 0x25, 0x96, 0x6a, 0x9a, 0x76, 0xec, 0x42,
+                                0x82, 0x19, 0x20, 0x70, 0x57, 0x30, 0x23, 0xeb};
 
 // Recomputes the digest of a clear file after a test changed its body.
 void RedigestClear(Bytes& file) {
@@ -134,7 +135,7 @@ TEST_P(ClearSignatureFile, BytesAreExactlyTheFormat) {
   AppendText(expected, "Jane Doe");
   PutU32(expected, 6);  // TAG_IMAGE
   PutU32(expected, 16 + 52);
-  Append(expected, kTestImageClassBytes);
+  Append(expected, kImageClassBytes);
   Append(expected, image);
   PutU32(expected, 0xFFFFFFFFu);
   PutU32(expected, 0);
@@ -340,6 +341,56 @@ TEST_F(SignatureFile, ForeignFilesAreRefused) {
   }
 }
 
+// A sealed body is always whole cipher blocks. Any other stored length is refused before the
+// provider decrypts in place, which would read and write up to a block past the body.
+TEST_F(SignatureFile, SealedLengthThatIsNotWholeBlocksIsCorrupt) {
+  auto file = MakeFile(MakeImageBlob(1, 40), 0x0800);
+  const Bytes original = ReadFileBytes(Saved(*file, "secret"));
+  const uint32_t stored = GetU32(original, 4);
+  ASSERT_EQ(stored % 8, 0u);
+  const std::string path = dir_.File("unaligned.gly");
+  for (uint32_t extra = 1; extra < 8; ++extra) {
+    // L = 8k + extra, with the file exactly that long, so only the length itself is wrong.
+    const uint32_t length = stored - 8 + extra;
+    Bytes bytes(original.begin(), original.begin() + 8 + length);
+    SetU32(bytes, 4, length);
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    VekGLYFile reader;
+    EXPECT_EQ(reader.Open(path.c_str(), "secret", ""), MTK_E_CORRUPT) << "L % 8 = " << extra;
+  }
+}
+
+// A file names the class of its image object, and opening it creates that class in the caller's
+// process: only the two image classes are ever created.
+TEST_F(SignatureFile, OnlyImageClassesAreCreated) {
+  marlin_testing::ScopedTestImageClass foreign(CLSID_TestImage);
+  ASSERT_TRUE(foreign.Registered());
+  auto file = MakeFile(MakeImageBlob(1, 20), 0, false);
+  const Bytes saved = ReadFileBytes(Saved(*file, "unused"));
+  ASSERT_EQ(Bytes(saved.begin() + 58, saved.begin() + 74), kImageClassBytes);
+  const std::string path = dir_.File("class.gly");
+  const struct {
+    const char* name;
+    CLSID clsid;
+  } cases[] = {{"a class of the tests", CLSID_TestImage},
+               {"the registry manager", CLSID_VekRegistryManager},
+               {"the file window", CLSID_VekFileWindow}};
+  for (const auto& c : cases) {
+    Bytes bytes = saved;
+    std::memcpy(bytes.data() + 58, &c.clsid, sizeof c.clsid);
+    RedigestClear(bytes);
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    VekGLYFile reader;
+    EXPECT_EQ(reader.Open(path.c_str(), "unused", ""), MTK_E_CORRUPT) << c.name;
+  }
+  EXPECT_EQ(foreign.Created(), 0);
+
+  // The untouched file still opens, creating its (stand-in) image class.
+  ASSERT_TRUE(WriteFileBytes(path, saved));
+  VekGLYFile reader;
+  EXPECT_EQ(reader.Open(path.c_str(), "unused", ""), MTK_OK);
+}
+
 // Clear files whose digest is right but whose content lies: each must be refused, never read
 // past the block.
 struct LyingFile {
@@ -383,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                   MTK_E_CORRUPT},
         LyingFile{"NoEndMarker", [](Bytes& b) { b.resize(b.size() - 8); }, MTK_E_CORRUPT},
         LyingFile{"BodyTooShortForTheHeader", [](Bytes& b) { b.resize(36); }, MTK_E_CORRUPT},
-        LyingFile{"UnregisteredImageClass", [](Bytes& b) { b[58] ^= 0xFF; }, MTK_E_FAILED},
+        LyingFile{"ClassThatIsNoImageClass", [](Bytes& b) { b[58] ^= 0xFF; }, MTK_E_CORRUPT},
         LyingFile{"ImageTheClassCannotLoad", [](Bytes& b) { b[74 + 28] = 0x40; }, MTK_E_FAILED},
         LyingFile{"IdentityThatDoesNotImport",
                   [](Bytes& b) {

@@ -18,6 +18,7 @@
 
 namespace {
 
+using marlin_testing::CLSID_TestImage;
 using marlin_testing::MakeImageBlob;
 using marlin_testing::Md5;
 using namespace marlin_testing;  // byte builders
@@ -309,6 +310,16 @@ Bytes ImageElement(const Bytes& blob) {
   return e;
 }
 
+// A clear token whose image element names `clsid`.
+Bytes TokenNamingImageClass(const CLSID& clsid) {
+  Bytes image(sizeof clsid);
+  std::memcpy(image.data(), &clsid, sizeof clsid);
+  Append(image, MakeImageBlob(1, 4));
+  Bytes elements;
+  PutElement(elements, 6, image);
+  return ClearToken("Jane Doe", elements);
+}
+
 class LyingTokens : public Token, public ::testing::WithParamInterface<LyingToken> {};
 
 TEST_P(LyingTokens, AreRefused) {
@@ -320,92 +331,114 @@ TEST_P(LyingTokens, AreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, LyingTokens,
-    ::testing::Values(LyingToken{"Wellformed",
-                                 [](const Bytes& sig) {
-                                   Bytes e;
-                                   PutElement(e, 6, ImageElement(MakeImageBlob(1, 4)));
-                                   PutElement(e, 0x100, sig);
-                                   return ClearToken("Jane Doe", e);
-                                 },
-                                 MTK_OK},
-                      LyingToken{"StoredLengthPastTheBlock",
-                                 [](const Bytes&) {
-                                   Bytes t = ClearToken("Jane Doe", {});
-                                   t[5] = 0x10;  // 4 KB more than there is
-                                   return t;
-                                 },
-                                 MTK_E_CORRUPT},
-                      LyingToken{"CutInsideThePrefix",
-                                 [](const Bytes&) {
-                                   return Bytes{0x00, 0x05, 0x00};
-                                 },
-                                 MTK_E_CORRUPT},
-                      LyingToken{"OtherFlags",
-                                 [](const Bytes&) {
-                                   Bytes t = ClearToken("Jane Doe", {});
-                                   t[3] = 0x04;
-                                   return t;
-                                 },
-                                 MTK_E_BADVERSION},
-                      LyingToken{"NotAToken",
-                                 [](const Bytes&) { return Bytes{0x00, 0x06, 0, 0, 0, 0, 0, 0}; },
-                                 MTK_E_BADVERSION},
-                      LyingToken{"NameWithoutTerminator",
-                                 [](const Bytes&) {
-                                   Bytes t = ClearToken("Jane Doe", {});
-                                   t[48] = 8;  // the name's region ends before its terminator
-                                   Reseal(t);
-                                   return t;
-                                 },
-                                 MTK_E_CORRUPT},
-                      LyingToken{"NameRegionPastTheEnd",
-                                 [](const Bytes&) {
-                                   Bytes t = ClearToken("Jane Doe", {});
-                                   t[49] = 0x01;
-                                   Reseal(t);
-                                   return t;
-                                 },
-                                 MTK_E_CORRUPT},
-                      LyingToken{"ImageElementShorterThanItsClass",
-                                 [](const Bytes&) {
-                                   Bytes e;
-                                   PutElement(e, 6, Bytes(15, 1));
-                                   return ClearToken("Jane Doe", e);
-                                 },
-                                 MTK_E_CORRUPT},
-                      LyingToken{"ImagePayloadPastItsElement",
-                                 [](const Bytes&) {
-                                   Bytes blob = MakeImageBlob(1, 4);
-                                   blob[28] = 5;  // claims one byte more than the element holds
-                                   Bytes e;
-                                   PutElement(e, 6, ImageElement(blob));
-                                   return ClearToken("Jane Doe", e);
-                                 },
-                                 MTK_E_CORRUPT},
-                      LyingToken{"ElementPastTheEnd",
-                                 [](const Bytes&) {
-                                   Bytes e;
-                                   PutU32(e, 0x100);
-                                   PutU32(e, 5000);
-                                   return ClearToken("Jane Doe", e);
-                                 },
-                                 MTK_E_CORRUPT},
-                      LyingToken{"SignatureBlobCutShort",
-                                 [](const Bytes& sig) {
-                                   Bytes e;
-                                   PutElement(e, 0x100, Bytes(sig.begin(), sig.end() - 10));
-                                   return ClearToken("Jane Doe", e);
-                                 },
-                                 MTK_E_FAILED},
-                      LyingToken{"UnknownElementsArePassedOver",
-                                 [](const Bytes& sig) {
-                                   Bytes e;
-                                   PutElement(e, 7, {1, 2, 3});
-                                   PutElement(e, 0x100, sig);
-                                   return ClearToken("Jane Doe", e);
-                                 },
-                                 MTK_OK}),
+    ::testing::Values(
+        LyingToken{"Wellformed",
+                   [](const Bytes& sig) {
+                     Bytes e;
+                     PutElement(e, 6, ImageElement(MakeImageBlob(1, 4)));
+                     PutElement(e, 0x100, sig);
+                     return ClearToken("Jane Doe", e);
+                   },
+                   MTK_OK},
+        LyingToken{"StoredLengthPastTheBlock",
+                   [](const Bytes&) {
+                     Bytes t = ClearToken("Jane Doe", {});
+                     t[5] = 0x10;  // 4 KB more than there is
+                     return t;
+                   },
+                   MTK_E_CORRUPT},
+        LyingToken{"CutInsideThePrefix",
+                   [](const Bytes&) {
+                     return Bytes{0x00, 0x05, 0x00};
+                   },
+                   MTK_E_CORRUPT},
+        LyingToken{"OtherFlags",
+                   [](const Bytes&) {
+                     Bytes t = ClearToken("Jane Doe", {});
+                     t[3] = 0x04;
+                     return t;
+                   },
+                   MTK_E_BADVERSION},
+        LyingToken{"NotAToken", [](const Bytes&) { return Bytes{0x00, 0x06, 0, 0, 0, 0, 0, 0}; },
+                   MTK_E_BADVERSION},
+        LyingToken{"NameWithoutTerminator",
+                   [](const Bytes&) {
+                     Bytes t = ClearToken("Jane Doe", {});
+                     t[48] = 8;  // the name's region ends before its terminator
+                     Reseal(t);
+                     return t;
+                   },
+                   MTK_E_CORRUPT},
+        LyingToken{"NameRegionPastTheEnd",
+                   [](const Bytes&) {
+                     Bytes t = ClearToken("Jane Doe", {});
+                     t[49] = 0x01;
+                     Reseal(t);
+                     return t;
+                   },
+                   MTK_E_CORRUPT},
+        LyingToken{"ImageElementShorterThanItsClass",
+                   [](const Bytes&) {
+                     Bytes e;
+                     PutElement(e, 6, Bytes(15, 1));
+                     return ClearToken("Jane Doe", e);
+                   },
+                   MTK_E_CORRUPT},
+        LyingToken{"ImagePayloadPastItsElement",
+                   [](const Bytes&) {
+                     Bytes blob = MakeImageBlob(1, 4);
+                     blob[28] = 5;  // claims one byte more than the element holds
+                     Bytes e;
+                     PutElement(e, 6, ImageElement(blob));
+                     return ClearToken("Jane Doe", e);
+                   },
+                   MTK_E_CORRUPT},
+        LyingToken{"ImageClassThatIsNoImageClass",
+                   [](const Bytes&) { return TokenNamingImageClass(CLSID_TestImage); },
+                   MTK_E_CORRUPT},
+        LyingToken{"BitmapImageClassIsAnImageClass",
+                   [](const Bytes&) { return TokenNamingImageClass(CLSID_VekStaticImage); },
+                   MTK_OK},
+        LyingToken{"ElementPastTheEnd",
+                   [](const Bytes&) {
+                     Bytes e;
+                     PutU32(e, 0x100);
+                     PutU32(e, 5000);
+                     return ClearToken("Jane Doe", e);
+                   },
+                   MTK_E_CORRUPT},
+        LyingToken{"SignatureBlobCutShort",
+                   [](const Bytes& sig) {
+                     Bytes e;
+                     PutElement(e, 0x100, Bytes(sig.begin(), sig.end() - 10));
+                     return ClearToken("Jane Doe", e);
+                   },
+                   MTK_E_FAILED},
+        LyingToken{"UnknownElementsArePassedOver",
+                   [](const Bytes& sig) {
+                     Bytes e;
+                     PutElement(e, 7, {1, 2, 3});
+                     PutElement(e, 0x100, sig);
+                     return ClearToken("Jane Doe", e);
+                   },
+                   MTK_OK}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sealed body is always whole cipher blocks; any other length is refused before decrypting.
+TEST_F(Token, SealedLengthThatIsNotWholeBlocksIsCorrupt) {
+  auto token = MakeToken(MakeImageBlob(1, 8), SignatureBlob(600), 0x0800);
+  const Bytes sealed = Build(*token, "key");
+  const uint32_t stored = GetU32(sealed, 4);
+  ASSERT_EQ(stored % 8, 0u);
+  for (uint32_t extra = 1; extra < 8; ++extra) {
+    const uint32_t length = stored - 8 + extra;
+    Bytes block(sealed.begin(), sealed.begin() + 8 + length);
+    SetU32(block, 4, length);
+    VekToken read;
+    EXPECT_EQ(read.SetToken("key", block.data(), static_cast<DWORD>(block.size())), MTK_E_CORRUPT)
+        << "L % 8 = " << extra;
+  }
+}
 
 TEST_F(Token, ForeignFirstWord) {
   VekToken read;
