@@ -113,7 +113,10 @@ void Click(HWND control) {
 }
 
 void TypeText(const std::string& text) {
+  int typed = 0;
   for (char c : text) {
+    // Keys that come much faster than the window takes them are lost: long texts go in bursts.
+    if (++typed % 32 == 0) Pause(50);
     const SHORT scan = VkKeyScanA(c);
     const WORD vk = LOBYTE(scan);
     const bool shift = (HIBYTE(scan) & 1) != 0;

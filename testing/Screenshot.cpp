@@ -48,4 +48,11 @@ bool SaveWindowBitmap(HWND window, const std::string& path) {
   return static_cast<bool>(out);
 }
 
+COLORREF ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
 }  // namespace marlin_testing

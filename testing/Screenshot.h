@@ -9,4 +9,7 @@ namespace marlin_testing {
 
 bool SaveWindowBitmap(HWND window, const std::string& path);
 
+// The colour the screen shows at (x, y), screen coordinates.
+COLORREF ScreenPixel(int x, int y);
+
 }  // namespace marlin_testing

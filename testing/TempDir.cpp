@@ -36,10 +36,12 @@ ScopedTempDir::~ScopedTempDir() {
 
 std::string ScopedTempDir::File(const std::string& name) const { return path_ + "\\" + name; }
 
-std::vector<std::string> ScopedTempDir::Files() const {
+std::vector<std::string> ScopedTempDir::Files() const { return FilesIn(path_); }
+
+std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::string name = found.cFileName;

@@ -24,6 +24,9 @@ class ScopedTempDir {
   std::string path_;
 };
 
+// Names of the files and folders now in `folder`; none when it does not exist.
+std::vector<std::string> FilesIn(const std::string& folder);
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

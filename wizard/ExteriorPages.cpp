@@ -15,6 +15,17 @@ HBRUSH ExteriorPage::Background(HDC dc) {
   return GetSysColorBrush(COLOR_WINDOW);
 }
 
+// Some common-controls implementations never let an exterior page erase its background (the
+// sheet paints its watermark behind it), and the sheet repaints only what the previous page
+// covered: after an interior page, its margins would stay grey. The page paints its own.
+bool ExteriorPage::OnPaint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(Page(), &paint);
+  FillRect(dc, &paint.rcPaint, Background(dc));
+  EndPaint(Page(), &paint);
+  return true;
+}
+
 void WelcomePage::OnInit() {
   ExteriorPage::OnInit();
   CenterWindow(Sheet(), nullptr);

@@ -8,6 +8,14 @@ namespace {
 // Components may live in-process or in a local server.
 constexpr DWORD kComponentContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
 
+// A vector image without points: nothing was drawn. A bitmap always counts as a signature.
+bool IsEmpty(IVekSigImage* image) {
+  marlin::ComPtr<IVekVecImage> vector;
+  ULONG count = 0;
+  return SUCCEEDED(image->QueryInterface(IID_IVekVecImage, vector.ReceiveVoid())) &&
+         SUCCEEDED(vector->GetPointCount(&count)) && count == 0;
+}
+
 }  // namespace
 
 InputSource::~InputSource() {
@@ -36,6 +44,7 @@ HRESULT InputSource::CreateSigWindow(const char* progId) {
 
 bool InputSource::Start(HWND page, const RECT& rect) {
   page_ = page;
+  rect_ = rect;
   if (!CheckNotStarted()) return false;
   if (rect.right - rect.left < 1 || rect.bottom - rect.top < 1) {
     MessageBeep(MB_ICONHAND);
@@ -57,18 +66,22 @@ bool InputSource::Clear() {
   return true;
 }
 
-bool InputSource::TakeImage(marlin::ComPtr<IVekSigImage>* image) {
-  if (!started_) return false;
+InputSource::Taken InputSource::TakeImage(marlin::ComPtr<IVekSigImage>* image) {
+  if (!started_) return Taken::kFailed;
   marlin::ComPtr<IVekSigImage> taken;
   if (FAILED(window_->GetImage(IID_IVekSigImage, taken.ReceiveVoid()))) {
     MessageBeep(MB_ICONEXCLAMATION);
-    return false;
+    return Taken::kFailed;
   }
   window_->Destroy();
-  RedrawWindow(page_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
   started_ = false;
+  if (IsEmpty(taken.Get())) {
+    // Asking for the image ended the recording; a new window records in the same place.
+    return Start(page_, rect_) ? Taken::kNothingDrawn : Taken::kFailed;
+  }
+  RedrawWindow(page_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
   *image = std::move(taken);
-  return true;
+  return Taken::kImage;
 }
 
 bool MouseSource::Initialize() {

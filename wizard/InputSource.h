@@ -25,8 +25,12 @@ class InputSource {
   virtual bool Start(HWND page, const RECT& rect);
   // Interactive sources remove what was drawn; the others have nothing to clear.
   virtual bool Clear();
-  // Takes the image and ends the window; on failure the source stays as it was.
-  virtual bool TakeImage(marlin::ComPtr<IVekSigImage>* image);
+
+  enum class Taken { kImage, kNothingDrawn, kFailed };
+  // Takes the image and ends the window. An image without a single point is not taken: the
+  // source goes on recording in a fresh window. When the image cannot be had, the source stays
+  // as it was.
+  virtual Taken TakeImage(marlin::ComPtr<IVekSigImage>* image);
 
   bool IsStarted() const { return started_; }
 
@@ -44,6 +48,7 @@ class InputSource {
   marlin::ComPtr<IVekSigWindow> window_;
   marlin::ComPtr<IUnknown> settings_;
   HWND page_ = nullptr;
+  RECT rect_ = {};
 };
 
 // The signature drawn with the mouse.

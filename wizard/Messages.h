@@ -17,4 +17,8 @@ int ShowMessage(HWND owner, UINT textId, UINT captionId);
 // Asks whether the user wants to quit the unfinished wizard: IDYES or IDNO.
 int ConfirmQuit(HWND owner);
 
+// A Yes/No question under the warning caption for a step that cannot be taken back: No is the
+// default button, so that Enter does not take the step. True when the user answers Yes.
+bool AskDefaultNo(HWND owner, const std::string& text, UINT icon);
+
 }  // namespace wizard

@@ -14,6 +14,7 @@ class ExteriorPage : public WizardPage {
   void OnInit() override;
   bool AsksBeforeCancel() const override { return false; }
   HBRUSH Background(HDC dc) override;
+  bool OnPaint() override;
 };
 
 // Template 107: the first page; centres the sheet on the screen.

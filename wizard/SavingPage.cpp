@@ -46,13 +46,37 @@ bool FileExists(const char* path) {
 bool ConfirmReplace(HWND page, const char* path) {
   const std::string text =
       std::string("The file ") + path + " already exists.\n" + "Do you want to replace it?";
-  return MessageBoxA(page, text.c_str(), LoadText(IDS_CAPTION_WARNING).c_str(),
-                     MB_YESNO | MB_ICONQUESTION) == IDYES;
+  return AskDefaultNo(page, text, MB_ICONQUESTION);
+}
+
+// Device names that Windows takes whatever the extension: "con.gly" would be the console.
+bool IsDeviceName(const std::string& name) {
+  // Windows looks at the part before the first dot, without trailing spaces.
+  std::string stem = name.substr(0, name.find('.'));
+  stem.erase(stem.find_last_not_of(' ') + 1);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+    if (_stricmp(stem.c_str(), device) == 0) return true;
+  return stem.size() == 4 &&
+         (_strnicmp(stem.c_str(), "COM", 3) == 0 || _strnicmp(stem.c_str(), "LPT", 3) == 0) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
+// The name part of the signature file for what the user typed into the file-name box, or an
+// empty text when that is no plain file name: a folder or drive in it (the folder is always the
+// installation's), a character Windows does not allow in names, a trailing dot or space (which
+// Windows drops), nothing before the extension, or a device name.
+std::string BaseName(const std::string& typed) {
+  for (unsigned char c : typed)
+    if (c < 32 || std::strchr("<>:\"/\\|?*", c)) return "";
+  if (typed.empty() || typed.back() == '.' || typed.back() == ' ' || IsDeviceName(typed)) return "";
+  const std::string base = typed.substr(0, typed.rfind('.'));
+  return IsBlank(base.c_str()) ? "" : base;
 }
 
 }  // namespace
 
 void SavingPage::OnInit() {
+  for (int edit : {IDC_FILE_NAME, IDC_PASSWORD, IDC_CONFIRMATION}) LimitToTextSize(edit);
   // Only the name part of the proposed path is offered; the folder is always the installation's.
   const char* path = Data().signatureFilePath;
   if (path[0]) {
@@ -102,15 +126,18 @@ LRESULT SavingPage::Refuse(UINT messageId, int focusId) {
 
 LRESULT SavingPage::OnNext() {
   WizardData& data = Data();
-  char name[kTextSize] = {};
-  GetDlgItemTextA(Page(), IDC_FILE_NAME, name, kTextSize);
-  if (!name[0]) return Refuse(IDS_BAD_FILE_NAME, IDC_FILE_NAME);
+  char typed[kTextSize] = {};
+  GetDlgItemTextA(Page(), IDC_FILE_NAME, typed, kTextSize);
+  const std::string name = BaseName(typed);
+  if (name.empty()) return Refuse(IDS_BAD_FILE_NAME, IDC_FILE_NAME);
 
-  if (char* dot = std::strrchr(name, '.')) *dot = '\0';
   char installPath[kInstallPathSize];
   const bool installed = ReadInstallPath(installPath);
   const std::string folder = std::string(installPath) + "\\Gly";
-  CopyText(data.signatureFilePath, (folder + "\\" + name + ".gly").c_str());
+  const std::string path = folder + "\\" + name + ".gly";
+  // A path that does not fit would be saved cut off, under another name.
+  if (path.size() >= kTextSize) return Refuse(IDS_BAD_FILE_NAME, IDC_FILE_NAME);
+  CopyText(data.signatureFilePath, path.c_str());
 
   {
     const SecretText confirmation(Page(), IDC_CONFIRMATION);
@@ -118,6 +145,9 @@ LRESULT SavingPage::OnNext() {
     if (std::strcmp(data.password, confirmation.Get()) != 0)
       return Refuse(IDS_PASSWORDS_DIFFER, IDC_PASSWORD);
   }
+  // Without a password the file opens for anyone who has it: only on the user's word.
+  if (!data.password[0] && !AskDefaultNo(Page(), LoadText(IDS_CONFIRM_NO_PASSWORD), MB_ICONWARNING))
+    return Refuse(0, IDC_PASSWORD);
   if (FileExists(data.signatureFilePath) && !ConfirmReplace(Page(), data.signatureFilePath))
     return Refuse(0, IDC_FILE_NAME);
 

@@ -8,6 +8,7 @@
 namespace wizard {
 
 void SignatureInputPage::OnInit() {
+  LimitToTextSize(IDC_USER_NAME);
   SetDlgItemTextA(Page(), IDC_USER_NAME, Data().userName);
   InputSource* source = Data().inputSource.get();
   if (source && source->IsInteractive()) {
@@ -33,13 +34,20 @@ bool SignatureInputPage::OnCommand(WORD id, WORD code) {
 
 LRESULT SignatureInputPage::OnNext() {
   GetDlgItemTextA(Page(), IDC_USER_NAME, Data().userName, kTextSize);
-  if (!Data().userName[0]) {
+  if (IsBlank(Data().userName)) {
     ShowMessage(Page(), IDS_BAD_USER_NAME, IDS_CAPTION_WARNING);
     return kStay;
   }
-  if (!Data().inputSource || !Data().inputSource->TakeImage(&Data().image)) {
-    Terminate(IDS_TAKE_IMAGE_FAILED);
-    return kStay;
+  InputSource* source = Data().inputSource.get();
+  switch (source ? source->TakeImage(&Data().image) : InputSource::Taken::kFailed) {
+    case InputSource::Taken::kImage:
+      break;
+    case InputSource::Taken::kNothingDrawn:
+      ShowMessage(Page(), IDS_EMPTY_SIGNATURE, IDS_CAPTION_WARNING);
+      return kStay;
+    case InputSource::Taken::kFailed:
+      Terminate(IDS_TAKE_IMAGE_FAILED);
+      return kStay;
   }
   // Taking the image ended the source.
   Data().inputSource.reset();

@@ -15,6 +15,8 @@ void CopyText(char (&buffer)[kTextSize], const char* text) {
   buffer[length] = '\0';
 }
 
+bool IsBlank(const char* text) { return text[std::strspn(text, " \t")] == '\0'; }
+
 WizardData::WizardData() { ZeroTexts(); }
 
 WizardData::~WizardData() { ZeroTexts(); }

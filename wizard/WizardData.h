@@ -19,6 +19,9 @@ constexpr size_t kTextSize = 250;
 // Copies at most kTextSize - 1 characters of `text` into `buffer`, always terminated.
 void CopyText(char (&buffer)[kTextSize], const char* text);
 
+// True when `text` holds nothing but spaces and tabs (or nothing at all).
+bool IsBlank(const char* text);
+
 struct WizardData {
   WizardData();
   ~WizardData();

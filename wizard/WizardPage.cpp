@@ -28,6 +28,8 @@ INT_PTR CALLBACK WizardPage::DialogProc(HWND window, UINT message, WPARAM wParam
       return self->OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case WM_COMMAND:
       return self->OnCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+    case WM_PAINT:
+      return self->OnPaint() ? TRUE : FALSE;
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
       return reinterpret_cast<INT_PTR>(self->Background(reinterpret_cast<HDC>(wParam)));
@@ -50,6 +52,10 @@ INT_PTR WizardPage::OnNotify(const NMHDR& header) {
     default:
       return FALSE;
   }
+}
+
+void WizardPage::LimitToTextSize(int editId) const {
+  SendMessageA(Item(editId), EM_LIMITTEXT, kTextSize - 1, 0);
 }
 
 bool WizardPage::RefuseCancel() const {

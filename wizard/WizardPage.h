@@ -37,6 +37,8 @@ class WizardPage {
   virtual bool OnCommand(WORD /*id*/, WORD /*code*/) { return false; }
   // The brush for the page's and its texts' background; null for the dialog's own.
   virtual HBRUSH Background(HDC /*dc*/) { return nullptr; }
+  // WM_PAINT; true when the page painted itself.
+  virtual bool OnPaint() { return false; }
 
   HWND Page() const { return page_; }
   HWND Sheet() const { return GetParent(page_); }
@@ -45,6 +47,8 @@ class WizardPage {
 
   // Asks the sheet to close as if the user had cancelled.
   void CloseSheet() const { PostMessageA(Sheet(), PSM_PRESSBUTTON, PSBTN_CANCEL, 0); }
+  // Lets an edit take no more than a user text holds, so that nothing typed is cut off unseen.
+  void LimitToTextSize(int editId) const;
 
  private:
   // True when the cancel request is refused.

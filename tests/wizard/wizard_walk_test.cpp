@@ -4,6 +4,7 @@
 #include "GuiDriver.h"
 #include "Resource.h"
 #include "ScopedUserKey.h"
+#include "Screenshot.h"
 #include "TempDir.h"
 #include "VectorImage.h"
 #include "WizardDriver.h"
@@ -85,14 +86,60 @@ bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Answers the message box the wizard shows next: returns its text and presses `button`.
+// Answers the message box the wizard shows next: returns its text and presses `button`, or with
+// kEnter the Enter key, which takes the box's default button.
+constexpr int kEnter = 0;
 std::string Answer(const ChildProcess& wizard, const char* caption, int button = IDOK) {
   HWND box = wizard.WaitForWindow(caption);
   if (!box) return "<no message box>";
   const std::string text = marlin_testing::MessageBoxText(box);
-  marlin_testing::Click(GetDlgItem(box, button));
+  if (button == kEnter) {
+    SetForegroundWindow(box);
+    marlin_testing::PressKey(VK_RETURN);
+  } else {
+    marlin_testing::Click(GetDlgItem(box, button));
+  }
   marlin_testing::WaitUntilGone(box);
   return text;
+}
+
+// Waits until `control` has the keyboard focus of the thread that owns it.
+bool FocusComesTo(HWND control) {
+  const DWORD thread = GetWindowThreadProcessId(control, nullptr);
+  const DWORD start = GetTickCount();
+  do {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(thread, &info) && info.hwndFocus == control) return true;
+    Sleep(20);
+  } while (GetTickCount() - start < 2000);
+  return false;
+}
+
+// The first pixel in the strips along the right and bottom edges of `page` (right of its picture)
+// that the screen does not show in the window colour, white, as "x,y: colour"; empty when there
+// is none. Pages paint after they show, so a page has a moment to get there.
+std::string OffWhiteEdgePixel(HWND page) {
+  RECT r;
+  GetWindowRect(page, &r);
+  const COLORREF white = GetSysColor(COLOR_WINDOW);
+  const DWORD start = GetTickCount();
+  for (;;) {
+    std::string found;
+    auto check = [&](LONG x, LONG y) {
+      const COLORREF colour = marlin_testing::ScreenPixel(x, y);
+      if (found.empty() && colour != white)
+        found = std::to_string(x - r.left) + "," + std::to_string(y - r.top) + ": " +
+                std::to_string(GetRValue(colour)) + " " + std::to_string(GetGValue(colour)) + " " +
+                std::to_string(GetBValue(colour));
+    };
+    for (LONG inset : {1, 6, 11}) {
+      for (LONG y = r.top; y < r.bottom; y += 4) check(r.right - inset, y);
+      for (LONG x = r.left + 170; x < r.right; x += 4) check(x, r.bottom - inset);
+    }
+    if (found.empty() || GetTickCount() - start > 2000) return found;
+    Sleep(100);
+  }
 }
 
 class WizardWalk : public ::testing::Test {
@@ -137,6 +184,26 @@ class WizardWalk : public ::testing::Test {
     sheet.TypeInto(IDC_FILE_NAME, file);
     sheet.TypeInto(IDC_PASSWORD, password);
     sheet.TypeInto(IDC_CONFIRMATION, confirmation);
+  }
+
+  // Waits for the success page that follows a save, and closes the wizard with its OK.
+  void Finish(ChildProcess& wizard, const WizardSheet& sheet) const {
+    ASSERT_NE(sheet.WaitForPage(IDC_VISIT_US, 30000), nullptr);
+    sheet.Press(WizardSheet::kFinish);
+    EXPECT_EQ(wizard.WaitForExit(), 0);
+  }
+
+  // What the wizard has saved: the files in the installation folder and its "Gly" folder, and
+  // the values it remembers in the settings key. Empty when it saved nothing.
+  std::string Saved() const {
+    std::string saved;
+    for (const std::string& name : install_.Files())
+      if (name != "Gly") saved += name + " ";
+    for (const std::string& name : marlin_testing::FilesIn(install_.File("Gly")))
+      saved += "Gly\\" + name + " ";
+    for (const char* value : {"DefaultGLYFile", "GLYPath"})
+      if (settings_.Get(value) != "<missing>") saved += std::string(value) + " ";
+    return saved;
   }
 
   marlin_testing::ScopedTempDir install_;
@@ -213,10 +280,14 @@ TEST_F(WizardWalk, AnEmptyNameIsRefusedAndTheCaptureGoesOn) {
   ASSERT_NE(ToInputPage(sheet), nullptr);
   const Stroke first = Zigzag(10, 10), second = {{60, 80}, {120, 85}};
   sheet.DrawStroke(first);
-  sheet.TypeInto(IDC_USER_NAME, "");
-  sheet.Press(WizardSheet::kNext);
-  EXPECT_EQ(Answer(wizard, kWarning), "The user name specified is invalid.");
-  ASSERT_NE(sheet.WaitForPage(IDC_CAPTURE_FRAME), nullptr) << "the page stays";
+  // A name of spaces is no name either.
+  for (const char* blank : {"", "   "}) {
+    sheet.TypeInto(IDC_USER_NAME, blank);
+    sheet.Press(WizardSheet::kNext);
+    EXPECT_EQ(Answer(wizard, kWarning), "The user name specified is invalid.")
+        << '"' << blank << '"';
+    ASSERT_NE(sheet.WaitForPage(IDC_CAPTURE_FRAME), nullptr) << "the page stays";
+  }
 
   sheet.DrawStroke(second);
   ASSERT_NE(ToSavingPage(sheet, "Jane Doe"), nullptr);
@@ -260,17 +331,19 @@ TEST_F(WizardWalk, SavingPageRefusesWhatCannotBeSaved) {
   sheet.Press(WizardSheet::kNext);
   EXPECT_EQ(Answer(wizard, kWarning), "The filename specified is invalid.");
 
-  // An existing file and the answer No: it stays as it was.
+  // An existing file and Enter, which answers the question with its default, No: the file stays
+  // as it was.
   CreateDirectoryA((install_.Path() + "\\Gly").c_str(), nullptr);
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
   ASSERT_TRUE(marlin_testing::WriteFileBytes(SignatureFile("jane.gly"), old));
   FillSavingPage(sheet, "jane.gly", "same", "same");
   sheet.Press(WizardSheet::kNext);
-  EXPECT_EQ(Answer(wizard, kWarning, IDNO), "The file " + SignatureFile("jane.gly") +
-                                                " already exists.\nDo you want to replace it?");
+  EXPECT_EQ(Answer(wizard, kWarning, kEnter), "The file " + SignatureFile("jane.gly") +
+                                                  " already exists.\nDo you want to replace it?");
   EXPECT_EQ(marlin_testing::ReadFileBytes(SignatureFile("jane.gly")), old);
   EXPECT_EQ(settings_.Get("DefaultGLYFile"), "<missing>");
   ASSERT_NE(sheet.WaitForPage(IDC_FILE_NAME), nullptr);
+  EXPECT_TRUE(FocusComesTo(GetDlgItem(saving, IDC_FILE_NAME)));
 
   // Yes replaces it.
   sheet.Press(WizardSheet::kNext);
@@ -278,6 +351,162 @@ TEST_F(WizardWalk, SavingPageRefusesWhatCannotBeSaved) {
   ASSERT_NE(sheet.WaitForPage(IDC_VISIT_US, 30000), nullptr);
   EXPECT_NE(marlin_testing::ReadFileBytes(SignatureFile("jane.gly")), old);
   EXPECT_EQ(settings_.Get("DefaultGLYFile"), SignatureFile("jane.gly"));
+  sheet.Press(WizardSheet::kFinish);
+  EXPECT_EQ(wizard.WaitForExit(), 0);
+}
+
+// Names that would put the file outside the "Gly" folder, or that Windows refuses or changes, are
+// refused with message 20 before a key is made (a save that fails says something else), and
+// nothing is saved.
+TEST_F(WizardWalk, FileNamesThatAreNotPlainNamesAreRefused) {
+  const char* const refused[] = {"..\\..\\x", "a<b", "c:x",      "a/b",  "x|y",
+                                 "CON",       "aux", "lpt1.sig", ".gly", "jane."};
+  ChildProcess wizard("SigWizard.exe", "");
+  const WizardSheet sheet = Sheet(wizard);
+  ASSERT_NE(ToInputPage(sheet), nullptr);
+  sheet.DrawStroke(Zigzag(10, 10));
+  HWND saving = ToSavingPage(sheet, "Jane Doe");
+  ASSERT_NE(saving, nullptr);
+  FillSavingPage(sheet, refused[0], "pw", "pw");
+  for (const char* name : refused) {
+    sheet.TypeInto(IDC_FILE_NAME, name);
+    sheet.Press(WizardSheet::kNext);
+    ASSERT_EQ(Answer(wizard, kWarning), "The filename specified is invalid.") << name;
+    EXPECT_TRUE(FocusComesTo(GetDlgItem(saving, IDC_FILE_NAME))) << name;
+    EXPECT_EQ(Saved(), "") << name;
+  }
+
+  // An ordinary name with dots still loses only its last part.
+  sheet.TypeInto(IDC_FILE_NAME, "my.sig.file");
+  sheet.Press(WizardSheet::kNext);
+  Finish(wizard, sheet);
+  EXPECT_EQ(Saved(), "Gly\\my.sig.gly DefaultGLYFile GLYPath ");
+}
+
+// Next with nothing in the signature box, or with what was drawn cleared away, keeps the page and
+// the capture; what is drawn afterwards is the signature saved.
+TEST_F(WizardWalk, AnEmptySignatureIsRefusedAndTheCaptureGoesOn) {
+  ChildProcess wizard("SigWizard.exe", "");
+  const WizardSheet sheet = Sheet(wizard);
+  HWND input = ToInputPage(sheet);
+  ASSERT_NE(input, nullptr);
+  for (bool drawAndClear : {false, true}) {
+    if (drawAndClear) {
+      sheet.DrawStroke(Zigzag(10, 10));
+      marlin_testing::Click(GetDlgItem(input, IDC_CLEAR));
+    }
+    sheet.Press(WizardSheet::kNext);
+    EXPECT_EQ(Answer(wizard, kWarning), "Please sign in the box before continuing.")
+        << (drawAndClear ? "drawn and cleared" : "nothing drawn");
+    ASSERT_NE(sheet.WaitForPage(IDC_CAPTURE_FRAME), nullptr) << "the page stays";
+    EXPECT_EQ(Saved(), "");
+  }
+
+  const Stroke stroke = Zigzag(30, 20);
+  sheet.DrawStroke(stroke);
+  ASSERT_NE(ToSavingPage(sheet, "Jane Doe"), nullptr);
+  FillSavingPage(sheet, "jane", "pw", "pw");
+  sheet.Press(WizardSheet::kNext);
+  Finish(wizard, sheet);
+
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    VekGLYFile file;
+    ASSERT_EQ(file.Open(SignatureFile("jane.gly").c_str(), "pw", ""), MTK_OK);
+    marlin::ComPtr<IVekVecImage> image;
+    ASSERT_EQ(file.GetImage(IID_IVekVecImage, image.ReceiveVoid()), MTK_OK);
+    EXPECT_SAME_POINTS(marlin_testing::ImagePoints(image.Get()), Recorded({stroke}));
+  }
+  CoUninitialize();
+}
+
+// The name and file-name boxes take no more than is stored, so nothing typed is cut off unseen:
+// the file holds the name the box showed, and a file name too long for the folder is refused.
+TEST_F(WizardWalk, TheBoxesTakeNoMoreThanIsStored) {
+  std::string typed;
+  for (int i = 0; i < 300; ++i) typed += static_cast<char>('a' + i % 26);
+  const std::string kept = typed.substr(0, 249);
+
+  ChildProcess wizard("SigWizard.exe", "");
+  const WizardSheet sheet = Sheet(wizard);
+  HWND input = ToInputPage(sheet);
+  ASSERT_NE(input, nullptr);
+  sheet.DrawStroke(Zigzag(10, 10));
+  sheet.TypeInto(IDC_USER_NAME, typed);
+  EXPECT_EQ(marlin_testing::ItemText(input, IDC_USER_NAME), kept);
+  sheet.Press(WizardSheet::kNext);
+  HWND saving = sheet.WaitForPage(IDC_FILE_NAME);
+  ASSERT_NE(saving, nullptr);
+
+  FillSavingPage(sheet, typed, "pw", "pw");
+  EXPECT_EQ(marlin_testing::ItemText(saving, IDC_FILE_NAME), kept);
+  sheet.Press(WizardSheet::kNext);
+  EXPECT_EQ(Answer(wizard, kWarning), "The filename specified is invalid.");
+  EXPECT_EQ(Saved(), "");
+
+  sheet.TypeInto(IDC_FILE_NAME, "long");
+  sheet.Press(WizardSheet::kNext);
+  Finish(wizard, sheet);
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    VekGLYFile file;
+    ASSERT_EQ(file.Open(SignatureFile("long.gly").c_str(), "pw", ""), MTK_OK);
+    char name[250] = {};
+    ASSERT_EQ(file.GetUserNameA(name, sizeof name), MTK_OK);
+    EXPECT_EQ(name, kept);
+  }
+  CoUninitialize();
+}
+
+// An empty password stays possible, but only on a Yes to the question whose default is No.
+TEST_F(WizardWalk, AnEmptyPasswordIsSavedOnlyOnTheUsersWord) {
+  ChildProcess wizard("SigWizard.exe", "");
+  const WizardSheet sheet = Sheet(wizard);
+  ASSERT_NE(ToInputPage(sheet), nullptr);
+  sheet.DrawStroke(Zigzag(10, 10));
+  HWND saving = ToSavingPage(sheet, "Jane Doe");
+  ASSERT_NE(saving, nullptr);
+  // Typed and taken away again, so that the boxes have changed and Next is offered.
+  FillSavingPage(sheet, "open", "x", "x");
+  sheet.TypeInto(IDC_PASSWORD, "");
+  sheet.TypeInto(IDC_CONFIRMATION, "");
+
+  const std::string question =
+      "You have not supplied a password.  Without a password, anyone who gets your signature file "
+      "can sign with your name.\nDo you want to save it without a password?";
+  sheet.Press(WizardSheet::kNext);
+  EXPECT_EQ(Answer(wizard, kWarning, kEnter), question);
+  EXPECT_TRUE(FocusComesTo(GetDlgItem(saving, IDC_PASSWORD)));
+  EXPECT_EQ(Saved(), "");
+
+  sheet.Press(WizardSheet::kNext);
+  EXPECT_EQ(Answer(wizard, kWarning, IDYES), question);
+  Finish(wizard, sheet);
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    VekGLYFile file;
+    EXPECT_EQ(file.Open(SignatureFile("open.gly").c_str(), "", ""), MTK_OK);
+  }
+  CoUninitialize();
+}
+
+// The welcome page, and the success page that follows the interior pages, are white to their
+// right and bottom edges.
+TEST_F(WizardWalk, ExteriorPagesAreWhiteToTheirEdges) {
+  ChildProcess wizard("SigWizard.exe", "");
+  const WizardSheet sheet = Sheet(wizard);
+  HWND welcome = sheet.WaitForPage(IDC_TITLE);
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(OffWhiteEdgePixel(welcome), "") << "welcome page";
+
+  ASSERT_NE(ToInputPage(sheet), nullptr);
+  sheet.DrawStroke(Zigzag(10, 10));
+  ASSERT_NE(ToSavingPage(sheet, "Jane Doe"), nullptr);
+  FillSavingPage(sheet, "jane", "pw", "pw");
+  sheet.Press(WizardSheet::kNext);
+  HWND success = sheet.WaitForPage(IDC_VISIT_US, 30000);
+  ASSERT_NE(success, nullptr);
+  EXPECT_EQ(OffWhiteEdgePixel(success), "") << "success page";
   sheet.Press(WizardSheet::kFinish);
   EXPECT_EQ(wizard.WaitForExit(), 0);
 }
