@@ -233,7 +233,9 @@ TEST_F(DigitalIdentity, EverySerialNumberIsAPositiveSixteenByteInteger) {
     ASSERT_EQ(der[8], 0x02) << "INTEGER";
     ASSERT_EQ(der[9], 16) << "16 content bytes, draw " << i;
     ASSERT_LT(der[10], 0x80) << "positive, draw " << i;
-    if (der[10] == 0x00) EXPECT_GE(der[11], 0x80) << "no needless leading zero";
+    if (der[10] == 0x00) {
+      EXPECT_GE(der[11], 0x80) << "no needless leading zero";
+    }
     topBitSeenInsideTheSerial += (der[11] & 0x80) ? 1 : 0;
     // The text form: 39 characters for 16 bytes, as before.
     BYTE serial[16];
