@@ -2,6 +2,7 @@
 #include "StaticImageCore.h"
 
 #include <marlin/ByteOrder.h>
+#include <marlin/ScopedGdi.h>
 #include <marlin/ScopedHandle.h>
 
 #include <climits>
@@ -328,26 +329,6 @@ class OwnedBitmap {
   HBITMAP bitmap_;
 };
 
-// An object selected into a device context until Deselect or the end of the scope.
-class SelectedObject {
- public:
-  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {
-    if (previous_ == HGDI_ERROR) previous_ = nullptr;
-  }
-  ~SelectedObject() { Deselect(); }
-  SelectedObject(const SelectedObject&) = delete;
-  SelectedObject& operator=(const SelectedObject&) = delete;
-  bool Selected() const { return previous_ != nullptr; }
-  void Deselect() {
-    if (previous_) SelectObject(dc_, previous_);
-    previous_ = nullptr;
-  }
-
- private:
-  HDC dc_;
-  HGDIOBJ previous_;
-};
-
 // The painting routine shared by Draw and the canvas fitting: the whole DIB into (left, top, width,
 // height), stretch mode BLACKONWHITE, SetDIBitsToDevice when the sizes match exactly, else
 // StretchDIBits with SRCCOPY; colours as RGB, no palette selected. The device context's stretch
@@ -379,7 +360,7 @@ std::vector<uint8_t> FitIntoCanvasIndices(const PackedDibView& source) {
   if (!canvas.Get()) return none;
 
   {
-    SelectedObject selected(memory.Get(), canvas.Get());
+    marlin::ScopedSelection selected(memory.Get(), canvas.Get());
     if (!selected.Selected()) return none;
     RECT all = {0, 0, kStaticImageWidth, kStaticImageHeight};
     if (!FillRect(memory.Get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)))) {

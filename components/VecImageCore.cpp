@@ -237,24 +237,6 @@ LONG LoadedPenWidth(uint8_t widthByte, LONG resolutionX, LONG resolutionY) {
 
 namespace vec_detail {
 
-SavedDcState::SavedDcState(SavedDcState&& other) noexcept
-    : dc_(std::exchange(other.dc_, nullptr)), id_(std::exchange(other.id_, 0)) {}
-
-SavedDcState& SavedDcState::operator=(SavedDcState&& other) noexcept {
-  if (this != &other) {
-    Restore();
-    dc_ = std::exchange(other.dc_, nullptr);
-    id_ = std::exchange(other.id_, 0);
-  }
-  return *this;
-}
-
-void SavedDcState::Restore() {
-  if (id_ != 0) RestoreDC(dc_, id_);
-  dc_ = nullptr;
-  id_ = 0;
-}
-
 SelectedPen::SelectedPen(HDC dc, int width, COLORREF colour) : dc_(dc) {
   pen_ = CreatePen(PS_SOLID, width, colour);
   if (!pen_) return;
@@ -324,7 +306,7 @@ HRESULT VecImageCore::Draw(HDC dc, const RECT* target, DWORD flags) const {
   if (!ready_) return E_UNEXPECTED;
   if (points_.empty()) return S_OK;
 
-  vec_detail::SavedDcState state(dc);
+  marlin::SavedDcState state(dc);
   if (!state.Saved()) return E_FAIL;
   const bool mapExtent = (flags & 2) != 0;
   int64_t offset[2];
@@ -349,7 +331,7 @@ HRESULT VecImageCore::BeginCapture(HDC dc, const RECT* target, DWORD flags) {
   if (!ready_ || Capturing()) return E_UNEXPECTED;
 
   // The device context is prepared first; the image changes only once that has worked.
-  vec_detail::SavedDcState state(dc);
+  marlin::SavedDcState state(dc);
   if (!state.Saved()) return E_FAIL;
   int64_t offset[2];
   SetUpMapping(dc, extent_[0], extent_[1], *target, (flags & 1) == 0, offset);

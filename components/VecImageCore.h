@@ -8,6 +8,7 @@
 #include "VekComponents.h"
 
 #include <marlin/ByteOrder.h>
+#include <marlin/ScopedGdi.h>
 
 #include <windows.h>
 
@@ -50,25 +51,6 @@ uint8_t PersistedPenWidth(LONG resolutionX, LONG resolutionY, LONG penWidth);
 LONG LoadedPenWidth(uint8_t widthByte, LONG resolutionX, LONG resolutionY);
 
 namespace vec_detail {
-
-// Saves a device context's state for one scope (SaveDC / RestoreDC of that very state).
-class SavedDcState {
- public:
-  SavedDcState() = default;
-  explicit SavedDcState(HDC dc) : dc_(dc), id_(dc ? SaveDC(dc) : 0) {}
-  SavedDcState(SavedDcState&& other) noexcept;
-  SavedDcState& operator=(SavedDcState&& other) noexcept;
-  SavedDcState(const SavedDcState&) = delete;
-  SavedDcState& operator=(const SavedDcState&) = delete;
-  ~SavedDcState() { Restore(); }
-
-  bool Saved() const { return id_ != 0; }
-  void Restore();
-
- private:
-  HDC dc_ = nullptr;
-  int id_ = 0;
-};
 
 // A solid pen created and selected into a device context for one scope; the previous pen is
 // reselected and the pen deleted at its end.
@@ -155,7 +137,7 @@ class VecImageCore {
   HDC captureDc_ = nullptr;
   RECT captureTarget_ = {0, 0, 0, 0};
   LONG captureOffset_[2] = {0, 0};
-  vec_detail::SavedDcState captureState_;
+  marlin::SavedDcState captureState_;
   vec_detail::SelectedPen capturePen_;
 };
 

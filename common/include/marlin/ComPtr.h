@@ -43,6 +43,17 @@ class ComPtr {
 
   T* Detach() { return std::exchange(p_, nullptr); }
 
+  // The same object through another interface, with a reference of its own; empty when the
+  // object does not have it (QueryInterface's result in *hr when asked for).
+  template <typename I>
+  ComPtr<I> As(HRESULT* hr = nullptr) const {
+    ComPtr<I> other;
+    const HRESULT result =
+        p_ ? p_->QueryInterface(__uuidof(I), reinterpret_cast<void**>(other.Receive())) : E_POINTER;
+    if (hr) *hr = result;
+    return other;
+  }
+
   void Reset() {
     if (p_) std::exchange(p_, nullptr)->Release();
   }

@@ -14,12 +14,29 @@ class RegKey {
   RegKey() = default;
   RegKey(const RegKey&) = delete;
   RegKey& operator=(const RegKey&) = delete;
+  RegKey(RegKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
+  RegKey& operator=(RegKey&& other) noexcept {
+    if (this != &other) {
+      Close();
+      key_ = std::exchange(other.key_, nullptr);
+    }
+    return *this;
+  }
   ~RegKey() { Close(); }
 
   // Opens `path` below `root`; the status is returned and the key stays null on failure.
   LONG Open(HKEY root, const char* path, REGSAM access) {
     Close();
     const LONG status = RegOpenKeyExA(root, path, 0, access, &key_);
+    if (status != ERROR_SUCCESS) key_ = nullptr;
+    return status;
+  }
+
+  // Opens `path` below `root`, creating what is missing of it; as Open otherwise.
+  LONG Create(HKEY root, const char* path, REGSAM access) {
+    Close();
+    const LONG status = RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                                        nullptr, &key_, nullptr);
     if (status != ERROR_SUCCESS) key_ = nullptr;
     return status;
   }

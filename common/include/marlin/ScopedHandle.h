@@ -1,4 +1,4 @@
-// Owned kernel handles and locked global memory blocks.
+// Owned kernel handles and global memory blocks, and locks on them.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +23,8 @@ class ScopedHandle {
 
   bool IsValid() const { return h_ && h_ != INVALID_HANDLE_VALUE; }
   HANDLE Get() const { return h_; }
+  // Gives the handle up to the caller, who closes it.
+  HANDLE Take() { return std::exchange(h_, nullptr); }
   void Reset(HANDLE h = nullptr) {
     if (IsValid()) CloseHandle(h_);
     h_ = h;
@@ -30,6 +32,41 @@ class ScopedHandle {
 
  private:
   HANDLE h_ = nullptr;
+};
+
+// An owned global memory block, freed with GlobalFree when it goes.
+class GlobalBlock {
+ public:
+  GlobalBlock() = default;
+  explicit GlobalBlock(HGLOBAL block) : block_(block) {}
+  GlobalBlock(GlobalBlock&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  GlobalBlock& operator=(GlobalBlock&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.block_, nullptr));
+    return *this;
+  }
+  GlobalBlock(const GlobalBlock&) = delete;
+  GlobalBlock& operator=(const GlobalBlock&) = delete;
+  ~GlobalBlock() { Reset(); }
+
+  // A new movable block of `size` zero bytes (at least one byte); false without memory, the
+  // block then empty.
+  bool AllocateZeroed(SIZE_T size) {
+    Reset(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size ? size : 1));
+    return block_ != nullptr;
+  }
+
+  HGLOBAL Get() const { return block_; }
+  explicit operator bool() const { return block_ != nullptr; }
+  SIZE_T Size() const { return block_ ? GlobalSize(block_) : 0; }
+  // Gives the block up to the caller, who frees it.
+  HGLOBAL Take() { return std::exchange(block_, nullptr); }
+  void Reset(HGLOBAL block = nullptr) {
+    if (block_ && block_ != block) GlobalFree(block_);
+    block_ = block;
+  }
+
+ private:
+  HGLOBAL block_ = nullptr;
 };
 
 // Keeps a global memory block locked for one scope.

@@ -1,0 +1,25 @@
+// The settings every deliverable shares: string values and flags in the settings key below
+// HKEY_CURRENT_USER (SettingsKey.h). Texts are ANSI.
+#pragma once
+
+#include <string>
+
+namespace marlin {
+
+// Reads the string value `name` (at most 255 bytes) into *value. False, with *value unchanged,
+// when the key or the value cannot be read.
+bool GetSettingString(const char* name, std::string* value);
+
+// Creates the key when it is missing and writes `value` as a string value holding its characters
+// without a terminating zero. False when it cannot be written.
+bool SetSettingString(const char* name, const std::string& value);
+
+// True exactly when the value `name` reads "true" in any case; `defaultValue` when the key or the
+// value cannot be read, including a value of more than 8 bytes.
+bool GetSettingFlag(const char* name, bool defaultValue);
+
+// Creates the key when it is missing and writes "True" or "False" as a string value of 8 bytes
+// (the word followed by zero bytes). False when it cannot be written.
+bool SetSettingFlag(const char* name, bool flag);
+
+}  // namespace marlin

@@ -1,0 +1,60 @@
+#include <marlin/RegKey.h>
+#include <marlin/Settings.h>
+#include <marlin/SettingsKey.h>
+
+#include <cstring>
+
+namespace marlin {
+namespace {
+
+constexpr DWORD kStringCapacity = 255;
+constexpr DWORD kFlagCapacity = 8;
+
+// The value's bytes when it is a string of at most `capacity` bytes; a terminator, when it was
+// stored with one, ends the text.
+bool ReadString(const char* name, DWORD capacity, std::string* text) {
+  RegKey key;
+  if (key.Open(HKEY_CURRENT_USER, kSettingsKeyPath, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
+  char buffer[kStringCapacity] = {};
+  DWORD type = 0, size = capacity;
+  if (RegQueryValueExA(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+          ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ) || size > capacity)
+    return false;
+  text->assign(buffer, strnlen(buffer, size));
+  return true;
+}
+
+bool WriteString(const char* name, const void* bytes, DWORD size) {
+  RegKey key;
+  return key.Create(HKEY_CURRENT_USER, kSettingsKeyPath, KEY_SET_VALUE) == ERROR_SUCCESS &&
+         RegSetValueExA(key.Get(), name, 0, REG_SZ, static_cast<const BYTE*>(bytes), size) ==
+             ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool GetSettingString(const char* name, std::string* value) {
+  std::string text;
+  if (!value || !ReadString(name, kStringCapacity, &text)) return false;
+  *value = std::move(text);
+  return true;
+}
+
+bool SetSettingString(const char* name, const std::string& value) {
+  return WriteString(name, value.data(), static_cast<DWORD>(value.size()));
+}
+
+bool GetSettingFlag(const char* name, bool defaultValue) {
+  std::string text;
+  if (!ReadString(name, kFlagCapacity, &text)) return defaultValue;
+  return _stricmp(text.c_str(), "true") == 0;
+}
+
+bool SetSettingFlag(const char* name, bool flag) {
+  char word[kFlagCapacity] = {};
+  std::strcpy(word, flag ? "True" : "False");
+  return WriteString(name, word, sizeof word);
+}
+
+}  // namespace marlin
