@@ -1,37 +1,28 @@
 #include "TestImage.h"
 
+#include <marlin/com/ComObject.h>
+
 #include <cstring>
-#include <new>
+#include <utility>
 
 namespace marlin_testing {
 namespace {
 
 long g_live = 0;
 
-class TestImage final : public IVekPersistMem {
+class TestImage final : public marlin::com::ComObject, public IVekPersistMem {
  public:
-  TestImage(std::vector<uint8_t> blob, unsigned failures, ULONG slack, REFCLSID clsid)
-      : blob_(std::move(blob)), failures_(failures), slack_(slack), clsid_(clsid) {
+  TestImage(IUnknown* outer, std::vector<uint8_t> blob, unsigned failures, ULONG slack,
+            REFCLSID clsid)
+      : ComObject(outer),
+        blob_(std::move(blob)),
+        failures_(failures),
+        slack_(slack),
+        clsid_(clsid) {
     InterlockedIncrement(&g_live);
   }
-  ~TestImage() { InterlockedDecrement(&g_live); }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IVekPersistMem) {
-      *out = static_cast<IVekPersistMem*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return left;
-  }
+  MARLIN_FORWARD_IUNKNOWN
 
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override {
     if (!clsid) return E_POINTER;
@@ -77,8 +68,14 @@ class TestImage final : public IVekPersistMem {
     return S_OK;
   }
 
+ protected:
+  IUnknown* FindInterface(REFIID iid) override {
+    return iid == IID_IVekPersistMem ? static_cast<IVekPersistMem*>(this) : nullptr;
+  }
+
  private:
-  LONG refs_ = 1;
+  ~TestImage() override { InterlockedDecrement(&g_live); }
+
   std::vector<uint8_t> blob_;
   unsigned failures_;
   ULONG slack_;
@@ -98,7 +95,7 @@ std::vector<uint8_t> MakeImageBlob(uint16_t kind, uint32_t payloadLength, uint8_
 
 IVekPersistMem* NewTestImage(const std::vector<uint8_t>& blob, unsigned failures,
                              ULONG sizeMaxSlack, REFCLSID clsid) {
-  return new TestImage(blob, failures, sizeMaxSlack, clsid);
+  return new TestImage(nullptr, blob, failures, sizeMaxSlack, clsid);
 }
 
 std::vector<uint8_t> SavedBytes(IUnknown* image) {
@@ -122,17 +119,13 @@ std::vector<uint8_t> SavedBytes(IUnknown* image) {
 long LiveTestImages() { return g_live; }
 
 ScopedTestImageClass::ScopedTestImageClass(REFCLSID clsid)
-    : factory_([this, clsid] {
-        InterlockedIncrement(&created_);
-        return static_cast<IUnknown*>(new (std::nothrow) TestImage({}, kFailNothing, 0, clsid));
-      }) {
-  if (FAILED(CoRegisterClassObject(clsid, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                   &cookie_)))
-    cookie_ = 0;
-}
-
-ScopedTestImageClass::~ScopedTestImageClass() {
-  if (cookie_) CoRevokeClassObject(cookie_);
-}
+    : registration_(
+          clsid,
+          [this, clsid](IUnknown* outer, REFIID iid, void** out) {
+            InterlockedIncrement(&created_);
+            return marlin::com::CreateObject<TestImage>(outer, iid, out, std::vector<uint8_t>(),
+                                                        kFailNothing, 0UL, clsid);
+          },
+          CLSCTX_INPROC_SERVER) {}
 
 }  // namespace marlin_testing

@@ -8,9 +8,8 @@
 // a class a file must never create register them under CLSID_TestImage.
 #pragma once
 
-#include "TestClassFactory.h"
-
 #include <VekComponents.h>
+#include <marlin/com/ClassFactory.h>
 
 #include <windows.h>
 
@@ -51,17 +50,15 @@ long LiveTestImages();
 class ScopedTestImageClass {
  public:
   explicit ScopedTestImageClass(REFCLSID clsid = CLSID_VekStaticImage);
-  ~ScopedTestImageClass();
   ScopedTestImageClass(const ScopedTestImageClass&) = delete;
   ScopedTestImageClass& operator=(const ScopedTestImageClass&) = delete;
-  bool Registered() const { return cookie_ != 0; }
+  bool Registered() const { return registration_.Result() == S_OK; }
   // How many objects COM has created through this registration.
   long Created() const { return created_; }
 
  private:
   long created_ = 0;
-  TestClassFactory factory_;
-  DWORD cookie_ = 0;
+  marlin::com::ClassObjectRegistration registration_;
 };
 
 }  // namespace marlin_testing

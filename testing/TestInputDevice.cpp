@@ -1,20 +1,12 @@
 #include "TestInputDevice.h"
 
-#include "TestClassFactory.h"
-
 #include <objbase.h>
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace marlin_testing {
 namespace {
-
-TestClassFactory g_factory([] {
-  return static_cast<IUnknown*>(
-      static_cast<IVekInputDevice*>(new (std::nothrow) TestInputDevice()));
-});
 
 std::string ClsidText() {
   wchar_t wide[64] = {};
@@ -47,26 +39,10 @@ HRESULT TestInputDevice::Packet(LONG x, LONG y, LONG kind) {
   return sink_->OnPacket(x, y, kind, 0);
 }
 
-HRESULT STDMETHODCALLTYPE TestInputDevice::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IVekInputDevice) {
-    *out = static_cast<IVekInputDevice*>(this);
-  } else if (iid == IID_IVekPluginInit) {
-    *out = static_cast<IVekPluginInit*>(this);
-  } else {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE TestInputDevice::AddRef() { return ++refs_; }
-
-ULONG STDMETHODCALLTYPE TestInputDevice::Release() {
-  const LONG left = --refs_;
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
+IUnknown* TestInputDevice::FindInterface(REFIID iid) {
+  if (iid == IID_IVekInputDevice) return static_cast<IVekInputDevice*>(this);
+  if (iid == IID_IVekPluginInit) return static_cast<IVekPluginInit*>(this);
+  return nullptr;
 }
 
 HRESULT STDMETHODCALLTYPE TestInputDevice::Advise(IVekInputSink* sink) {
@@ -138,10 +114,10 @@ std::string ScopedTestInputDevice::KeyPath() {
   return "Software\\Lumeda\\TOOLKIT\\Input\\" + ClsidText();
 }
 
-ScopedTestInputDevice::ScopedTestInputDevice() {
-  if (FAILED(CoRegisterClassObject(CLSID_TestInputDevice, &g_factory, CLSCTX_INPROC_SERVER,
-                                   REGCLS_MULTIPLEUSE, &cookie_)))
-    cookie_ = 0;
+ScopedTestInputDevice::ScopedTestInputDevice()
+    : registration_(CLSID_TestInputDevice,
+                    marlin::com::CreateFunction(&marlin::com::CreateObject<TestInputDevice>),
+                    CLSCTX_INPROC_SERVER) {
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, KeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
                       &key, nullptr) == ERROR_SUCCESS) {
@@ -154,7 +130,7 @@ ScopedTestInputDevice::ScopedTestInputDevice() {
 }
 
 ScopedTestInputDevice::~ScopedTestInputDevice() {
-  if (cookie_) CoRevokeClassObject(cookie_);
+  registration_.Revoke();
   if (listed_) RegDeleteKeyA(HKEY_LOCAL_MACHINE, KeyPath().c_str());
 }
 

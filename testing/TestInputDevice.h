@@ -3,6 +3,8 @@
 #pragma once
 
 #include <VekComponents.h>
+#include <marlin/com/ClassFactory.h>
+#include <marlin/com/ComObject.h>
 
 #include <windows.h>
 
@@ -15,13 +17,15 @@ namespace marlin_testing {
 inline constexpr CLSID CLSID_TestInputDevice = {
     0x4e7e52d2, 0xfd69, 0x4766, {0x99, 0x1f, 0x29, 0x74, 0x7e, 0xb6, 0x18, 0x5f}};
 
-class TestInputDevice final : public IVekInputDevice, public IVekPluginInit {
+class TestInputDevice final : public marlin::com::ComObject,
+                              public IVekInputDevice,
+                              public IVekPluginInit {
  public:
   // The geometry every instance reports: device units and dots per millimetre.
   static constexpr LONG kExtent[2] = {10000, 5000};
   static constexpr LONG kResolution[2] = {100, 100};
 
-  TestInputDevice() = default;
+  explicit TestInputDevice(IUnknown* outer) : ComObject(outer) {}
   TestInputDevice(const TestInputDevice&) = delete;
   TestInputDevice& operator=(const TestInputDevice&) = delete;
 
@@ -45,10 +49,7 @@ class TestInputDevice final : public IVekInputDevice, public IVekPluginInit {
   // purpose, so a test can show the window refuses late packets. E_FAIL when never advised.
   HRESULT Packet(LONG x, LONG y, LONG kind);
 
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
+  MARLIN_FORWARD_IUNKNOWN
 
   // IVekInputDevice
   HRESULT STDMETHODCALLTYPE Advise(IVekInputSink* sink) override;
@@ -64,10 +65,12 @@ class TestInputDevice final : public IVekInputDevice, public IVekPluginInit {
   // IVekPluginInit
   HRESULT STDMETHODCALLTYPE Initialize(IVekPropertyStore* store) override;
 
- private:
-  ~TestInputDevice();
+ protected:
+  IUnknown* FindInterface(REFIID iid) override;
 
-  LONG refs_ = 1;
+ private:
+  ~TestInputDevice() override;
+
   IVekInputSink* sink_ = nullptr;
   std::vector<std::string> calls_;
 };
@@ -82,13 +85,13 @@ class ScopedTestInputDevice {
   ScopedTestInputDevice(const ScopedTestInputDevice&) = delete;
   ScopedTestInputDevice& operator=(const ScopedTestInputDevice&) = delete;
 
-  bool Registered() const { return cookie_ != 0 && listed_; }
+  bool Registered() const { return registration_.Result() == S_OK && listed_; }
 
   // The plug-in's key below HKEY_LOCAL_MACHINE.
   static std::string KeyPath();
 
  private:
-  DWORD cookie_ = 0;
+  marlin::com::ClassObjectRegistration registration_;
   bool listed_ = false;
 };
 

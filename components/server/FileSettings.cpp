@@ -1,8 +1,8 @@
 // VekDefaultWinFileSettings: the file a file window shows, and its type.
-#include "ClassTable.h"
-#include "ComObject.h"
+#include "Classes.h"
 
 #include <VekComponents.h>
+#include <marlin/com/ComObject.h>
 
 #include <objbase.h>
 
@@ -14,11 +14,13 @@ namespace {
 
 constexpr size_t kNameLength = 260;
 
-class FileSettings final : public ComObject, public IVekFileSettings, public IVekFileSettingsEdit {
+class FileSettings final : public marlin::com::ComObject,
+                           public IVekFileSettings,
+                           public IVekFileSettingsEdit {
  public:
   explicit FileSettings(IUnknown* outer) : ComObject(outer) {}
 
-  VEK_FORWARD_IUNKNOWN
+  MARLIN_FORWARD_IUNKNOWN
 
   // IVekFileSettings
   HRESULT STDMETHODCALLTYPE GetFileName(LPWSTR* name) override { return HandOut(name_, name); }
@@ -72,10 +74,10 @@ class FileSettings final : public ComObject, public IVekFileSettings, public IVe
   LONG type_ = 1;
 };
 
-const bool registered =
-    RegisterClassEntry({&CLSID_VekDefaultWinFileSettings, &CreateObject<FileSettings>,
-                        "Vekara default signature window file settings",
-                        "Vekara.VekDefaultWinFileSettings", "Vekara.VekDefaultWinFileSettings.1"});
-
 }  // namespace
+
+HRESULT CreateFileSettings(IUnknown* outer, REFIID iid, void** out) {
+  return marlin::com::CreateObject<FileSettings>(outer, iid, out);
+}
+
 }  // namespace vek

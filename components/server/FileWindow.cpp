@@ -1,5 +1,5 @@
 // VekFileWindow: shows a signature read from a handheld pen-point file or a BMP file.
-#include "ClassTable.h"
+#include "Classes.h"
 #include "ImageShowingWindow.h"
 
 #include <SignatureFiles.h>
@@ -94,9 +94,10 @@ class FileWindow final : public ImageShowingWindow {
   }
 };
 
-const bool registered = RegisterClassEntry({&CLSID_VekFileWindow, &CreateObject<FileWindow>,
-                                            "Vekara signature window for file images",
-                                            "Vekara.VekFileWindow", "Vekara.VekFileWindow.1"});
-
 }  // namespace
+
+HRESULT CreateFileWindow(IUnknown* outer, REFIID iid, void** out) {
+  return marlin::com::CreateObject<FileWindow>(outer, iid, out);
+}
+
 }  // namespace vek

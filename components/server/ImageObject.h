@@ -2,7 +2,7 @@
 // the class's own interface on the same vtable) and IVekPersistMem, forwarded to the class's core.
 #pragma once
 
-#include "ComObject.h"
+#include <marlin/com/ComObject.h>
 
 #include <VekComponents.h>
 
@@ -11,9 +11,9 @@ namespace vek {
 // Derived: the class itself (for Clone); Core: its behaviour; Interface: its own interface, which
 // extends IVekSigImage.
 template <typename Derived, typename Core, typename Interface>
-class ImageObject : public ComObject, public Interface, public IVekPersistMem {
+class ImageObject : public marlin::com::ComObject, public Interface, public IVekPersistMem {
  public:
-  VEK_FORWARD_IUNKNOWN
+  MARLIN_FORWARD_IUNKNOWN
 
   // IVekSigImage
   HRESULT STDMETHODCALLTYPE GetSize(LONG size[2]) override { return core_.GetSize(size); }

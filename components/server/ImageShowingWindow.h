@@ -2,16 +2,16 @@
 // image back, and destroying the window.
 #pragma once
 
-#include "ComObject.h"
 #include "SigWindow.h"
 
 #include <VekComponents.h>
+#include <marlin/com/ComObject.h>
 
 namespace vek {
 
-class ImageShowingWindow : public ComObject, public IVekSigWindow {
+class ImageShowingWindow : public marlin::com::ComObject, public IVekSigWindow {
  public:
-  VEK_FORWARD_IUNKNOWN
+  MARLIN_FORWARD_IUNKNOWN
 
   HRESULT STDMETHODCALLTYPE GetImage(REFIID iid, void** image) override {
     if (!image) return E_POINTER;

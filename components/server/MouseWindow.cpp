@@ -1,11 +1,11 @@
 // VekMouseWindow: records a signature drawn with the mouse into a vector image, drawing it live.
-#include "ClassTable.h"
-#include "ComObject.h"
+#include "Classes.h"
 #include "SigWindow.h"
 
 #include <marlin/ProgId.h>
 #include <VekComponents.h>
 #include <marlin/ComPtr.h>
+#include <marlin/com/ComObject.h>
 
 namespace vek {
 namespace {
@@ -96,14 +96,14 @@ class MouseWindowObject final : public ImageWindowObject {
   HWND previousCapture_ = nullptr;
 };
 
-class MouseWindow final : public ComObject, public IVekCaptureWindow {
+class MouseWindow final : public marlin::com::ComObject, public IVekCaptureWindow {
  public:
   explicit MouseWindow(IUnknown* outer) : ComObject(outer) {}
   ~MouseWindow() override {
     if (recording_) Destroy();
   }
 
-  VEK_FORWARD_IUNKNOWN
+  MARLIN_FORWARD_IUNKNOWN
 
   HRESULT STDMETHODCALLTYPE Create(HWND parent, const RECT* rect, IUnknown* settings,
                                    HWND* window) override {
@@ -186,9 +186,10 @@ class MouseWindow final : public ComObject, public IVekCaptureWindow {
   bool recording_ = false;
 };
 
-const bool registered = RegisterClassEntry({&CLSID_VekMouseWindow, &CreateObject<MouseWindow>,
-                                            "Vekara signature window for mice",
-                                            "Vekara.VekMouseWindow", "Vekara.VekMouseWindow.1"});
-
 }  // namespace
+
+HRESULT CreateMouseWindow(IUnknown* outer, REFIID iid, void** out) {
+  return marlin::com::CreateObject<MouseWindow>(outer, iid, out);
+}
+
 }  // namespace vek

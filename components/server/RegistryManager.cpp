@@ -1,13 +1,13 @@
 // VekRegistryManager: lists the plug-ins of a category of the product's registry tree and creates
 // them, handing each a property store over its own settings. Also the plug-in enumerator and the
 // property store it hands out.
-#include "ClassTable.h"
-#include "ComObject.h"
+#include "Classes.h"
 
 #include <VekComponents.h>
 #include <marlin/ByteOrder.h>
 #include <marlin/ComPtr.h>
 #include <marlin/RegKey.h>
+#include <marlin/com/ComObject.h>
 
 #include <objbase.h>
 
@@ -135,11 +135,11 @@ LONG QueryValue(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data
 
 constexpr size_t kAnySize = static_cast<size_t>(-1);
 
-class PropertyStore final : public ComObject, public IVekRegistryStore {
+class PropertyStore final : public marlin::com::ComObject, public IVekRegistryStore {
  public:
   PropertyStore() : ComObject(nullptr) {}
 
-  VEK_FORWARD_IUNKNOWN
+  MARLIN_FORWARD_IUNKNOWN
 
   // Opens the plug-in's keys at `path` in both hives and reads its name table. S_FALSE: there is
   // no user key, so the store can only read.
@@ -380,11 +380,11 @@ class PropertyStore final : public ComObject, public IVekRegistryStore {
 
 // --- plug-in enumerator
 
-class PluginEnumerator final : public ComObject, public IVekEnumPlugins {
+class PluginEnumerator final : public marlin::com::ComObject, public IVekEnumPlugins {
  public:
   PluginEnumerator() : ComObject(nullptr) {}
 
-  VEK_FORWARD_IUNKNOWN
+  MARLIN_FORWARD_IUNKNOWN
 
   // Opens the category key and takes its number of subkeys; later subkeys are not seen.
   HRESULT Open(const std::string& path) {
@@ -535,11 +535,11 @@ class PluginEnumerator final : public ComObject, public IVekEnumPlugins {
 
 // --- the manager
 
-class RegistryManager final : public ComObject, public IVekRegistryManager {
+class RegistryManager final : public marlin::com::ComObject, public IVekRegistryManager {
  public:
   explicit RegistryManager(IUnknown* outer) : ComObject(outer) {}
 
-  VEK_FORWARD_IUNKNOWN
+  MARLIN_FORWARD_IUNKNOWN
 
   HRESULT STDMETHODCALLTYPE CreatePlugin(LPCWSTR category, REFCLSID clsid, REFIID iid,
                                          void** plugin) override {
@@ -602,10 +602,10 @@ class RegistryManager final : public ComObject, public IVekRegistryManager {
   }
 };
 
-const bool registered =
-    RegisterClassEntry({&CLSID_VekRegistryManager, &CreateObject<RegistryManager>,
-                        "Vekara Plugin Manager for Registry", "Vekara.VekRegistryManager",
-                        "Vekara.VekRegistryManager.2"});
-
 }  // namespace
+
+HRESULT CreateRegistryManager(IUnknown* outer, REFIID iid, void** out) {
+  return marlin::com::CreateObject<RegistryManager>(outer, iid, out);
+}
+
 }  // namespace vek

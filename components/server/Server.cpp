@@ -1,84 +1,65 @@
-// The server's entry points: class factories, unloading, self-registration.
-#include "ClassTable.h"
-#include "ComObject.h"
-#include "ServerModule.h"
+// The server's entry points, over the framework's in-process server and this table of classes.
+#include "Classes.h"
 
-#include <objbase.h>
+#include <VekComponents.h>
+#include <marlin/com/InprocServer.h>
+#include <marlin/com/Module.h>
 
 namespace vek {
 namespace {
 
-HINSTANCE g_instance = nullptr;
+using marlin::com::ServerClass;
 
-// One factory per DllGetClassObject call, bound to one class; counted like every object.
-class ClassFactory final : public ComObject, public IClassFactory {
- public:
-  explicit ClassFactory(const ClassEntry* entry) : ComObject(nullptr), entry_(entry) {}
-
-  VEK_FORWARD_IUNKNOWN
-
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (!out) return E_INVALIDARG;
-    *out = nullptr;
-    // An aggregated object can only hand out its inner unknown.
-    if (outer && iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
-    const HRESULT hr = entry_->create(outer, iid, out);
-    return SUCCEEDED(hr) ? S_OK : hr;
-  }
-
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock)
-      ModuleLock();
-    else
-      ModuleUnlock();
-    return S_OK;
-  }
-
- protected:
-  IUnknown* FindInterface(REFIID iid) override {
-    return iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr;
-  }
-
- private:
-  const ClassEntry* entry_;
+// Registered without a threading model: COM keeps every object in its client's main apartment.
+constexpr ServerClass kClasses[] = {
+    {{&CLSID_VekRegistryManager, L"Vekara Plugin Manager for Registry",
+      L"Vekara.VekRegistryManager.2", L"Vekara.VekRegistryManager"},
+     &CreateRegistryManager},
+    {{&CLSID_VekDefaultWinSettings, L"Vekara default signature window settings",
+      L"Vekara.VekDefaultWinSettings.1", L"Vekara.VekDefaultWinSettings"},
+     &CreateWinSettings},
+    {{&CLSID_VekDefaultWinFileSettings, L"Vekara default signature window file settings",
+      L"Vekara.VekDefaultWinFileSettings.1", L"Vekara.VekDefaultWinFileSettings"},
+     &CreateFileSettings},
+    {{&CLSID_VekVecImage, L"Vekara vectorial image object", L"Vekara.VekVecImage.1",
+      L"Vekara.VekVecImage"},
+     &CreateVecImage},
+    {{&CLSID_VekStaticImage, L"Vekara static image object", L"Vekara.VekStaticImage.1",
+      L"Vekara.VekStaticImage"},
+     &CreateStaticImage},
+    {{&CLSID_VekFileWindow, L"Vekara signature window for file images", L"Vekara.VekFileWindow.1",
+      L"Vekara.VekFileWindow"},
+     &CreateFileWindow},
+    {{&CLSID_VekMouseWindow, L"Vekara signature window for mice", L"Vekara.VekMouseWindow.1",
+      L"Vekara.VekMouseWindow"},
+     &CreateMouseWindow},
+    {{&CLSID_VekStaticWindow, L"Vekara signature window for in-memory images",
+      L"Vekara.VekStaticWindow.1", L"Vekara.VekStaticWindow"},
+     &CreateStaticWindow},
+    {{&CLSID_VekTabletWindow, L"Vekara signature window for tablet devices",
+      L"Vekara.VekTabletWindow.1", L"Vekara.VekTabletWindow"},
+     &CreateTabletWindow},
 };
 
+constexpr marlin::com::InprocServer kServer(kClasses);
+
 }  // namespace
-
-HINSTANCE ServerInstance() { return g_instance; }
-
 }  // namespace vek
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    vek::g_instance = instance;
+    marlin::com::Module::SetInstance(instance);
     DisableThreadLibraryCalls(instance);
   }
   return TRUE;
 }
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  const vek::ClassEntry* entry = vek::FindClassEntry(clsid);
-  if (!entry) return CLASS_E_CLASSNOTAVAILABLE;
-  auto* factory = new (std::nothrow) vek::ClassFactory(entry);
-  if (!factory) return E_OUTOFMEMORY;
-  const HRESULT hr = factory->QueryInterface(iid, out);
-  factory->Release();
-  return hr;
+  return vek::kServer.GetClassObject(clsid, iid, out);
 }
 
-STDAPI DllCanUnloadNow() { return vek::ModuleLockCount() == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() { return vek::kServer.CanUnloadNow(); }
 
-STDAPI DllRegisterServer() {
-  char path[512] = {};
-  GetModuleFileNameA(vek::ServerInstance(), path, sizeof path);
-  vek::RegisterClasses(path);
-  return S_OK;
-}
+STDAPI DllRegisterServer() { return vek::kServer.RegisterServer(); }
 
-STDAPI DllUnregisterServer() {
-  vek::UnregisterClasses();
-  return S_OK;
-}
+STDAPI DllUnregisterServer() { return vek::kServer.UnregisterServer(); }

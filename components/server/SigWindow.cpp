@@ -1,6 +1,6 @@
 #include "SigWindow.h"
 
-#include "ServerModule.h"
+#include <marlin/com/Module.h>
 
 namespace vek {
 namespace {
@@ -36,7 +36,7 @@ void WindowObject::RegisterClassOnce() {
   WNDCLASSA wc = {};
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = WindowProc;
-  wc.hInstance = ServerInstance();
+  wc.hInstance = marlin::com::Module::Instance();
   wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
@@ -59,7 +59,7 @@ bool WindowObject::Create(HWND parent, const RECT& rect, DWORD style) {
   if (window_) return false;
   RegisterClassOnce();
   return CreateWindowExA(0, kWindowClass, "", style, rect.left, rect.top, rect.right - rect.left,
-                         rect.bottom - rect.top, parent, nullptr, ServerInstance(),
+                         rect.bottom - rect.top, parent, nullptr, marlin::com::Module::Instance(),
                          this) != nullptr;
 }
 

@@ -1,5 +1,5 @@
 // VekStaticImage: the bitmap signature image as a COM object.
-#include "ClassTable.h"
+#include "Classes.h"
 #include "ImageObject.h"
 
 #include <StaticImageCore.h>
@@ -17,9 +17,10 @@ class StaticImage final : public ImageObject<StaticImage, StaticImageCore, IVekS
   }
 };
 
-const bool registered = RegisterClassEntry({&CLSID_VekStaticImage, &CreateObject<StaticImage>,
-                                            "Vekara static image object", "Vekara.VekStaticImage",
-                                            "Vekara.VekStaticImage.1"});
-
 }  // namespace
+
+HRESULT CreateStaticImage(IUnknown* outer, REFIID iid, void** out) {
+  return marlin::com::CreateObject<StaticImage>(outer, iid, out);
+}
+
 }  // namespace vek

@@ -1,5 +1,5 @@
 // VekStaticWindow: shows an image the host already holds, and hands the same object back.
-#include "ClassTable.h"
+#include "Classes.h"
 #include "ImageShowingWindow.h"
 
 #include <VekComponents.h>
@@ -28,9 +28,10 @@ class StaticWindow final : public ImageShowingWindow {
   }
 };
 
-const bool registered = RegisterClassEntry({&CLSID_VekStaticWindow, &CreateObject<StaticWindow>,
-                                            "Vekara signature window for in-memory images",
-                                            "Vekara.VekStaticWindow", "Vekara.VekStaticWindow.1"});
-
 }  // namespace
+
+HRESULT CreateStaticWindow(IUnknown* outer, REFIID iid, void** out) {
+  return marlin::com::CreateObject<StaticWindow>(outer, iid, out);
+}
+
 }  // namespace vek

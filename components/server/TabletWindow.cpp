@@ -1,13 +1,13 @@
 // VekTabletWindow: records a signature from an input-device plug-in (typically a graphics tablet)
 // into a vector image in the device's own units, drawing it live. The window knows no hardware: it
 // drives the plug-in through IVekInputDevice and takes the pen packets through a small sink object.
-#include "ClassTable.h"
-#include "ComObject.h"
+#include "Classes.h"
 #include "SigWindow.h"
 
 #include <marlin/ProgId.h>
 #include <VekComponents.h>
 #include <marlin/ComPtr.h>
+#include <marlin/com/ComObject.h>
 
 namespace vek {
 namespace {
@@ -79,13 +79,13 @@ class TabletWindowObject final : public ImageWindowObject {
 
 // Where the device reports the pen: a helper object of its own, as the device may hold it past
 // the window; once the window goes, packets are refused.
-class PacketSink final : public ComObject, public IVekInputSink {
+class PacketSink final : public marlin::com::ComObject, public IVekInputSink {
  public:
   explicit PacketSink(TabletWindow* owner) : ComObject(nullptr), owner_(owner) {}
 
   void Disconnect() { owner_ = nullptr; }
 
-  VEK_FORWARD_IUNKNOWN
+  MARLIN_FORWARD_IUNKNOWN
 
   HRESULT STDMETHODCALLTYPE OnPacket(LONG x, LONG y, LONG kind, LONG reserved) override;
 
@@ -98,7 +98,7 @@ class PacketSink final : public ComObject, public IVekInputSink {
   TabletWindow* owner_;
 };
 
-class TabletWindow final : public ComObject, public IVekCaptureWindow {
+class TabletWindow final : public marlin::com::ComObject, public IVekCaptureWindow {
  public:
   explicit TabletWindow(IUnknown* outer)
       : ComObject(outer), window_(this), sink_(new (std::nothrow) PacketSink(this)) {}
@@ -110,7 +110,7 @@ class TabletWindow final : public ComObject, public IVekCaptureWindow {
     }
   }
 
-  VEK_FORWARD_IUNKNOWN
+  MARLIN_FORWARD_IUNKNOWN
 
   HRESULT STDMETHODCALLTYPE Create(HWND parent, const RECT* rect, IUnknown* settings,
                                    HWND* window) override {
@@ -347,9 +347,10 @@ HRESULT STDMETHODCALLTYPE PacketSink::OnPacket(LONG x, LONG y, LONG kind, LONG) 
   return owner_->Packet(x, y, kind);
 }
 
-const bool registered = RegisterClassEntry({&CLSID_VekTabletWindow, &CreateObject<TabletWindow>,
-                                            "Vekara signature window for tablet devices",
-                                            "Vekara.VekTabletWindow", "Vekara.VekTabletWindow.1"});
-
 }  // namespace
+
+HRESULT CreateTabletWindow(IUnknown* outer, REFIID iid, void** out) {
+  return marlin::com::CreateObject<TabletWindow>(outer, iid, out);
+}
+
 }  // namespace vek

@@ -1,16 +1,16 @@
 // VekVecImage: the vector signature image as a COM object, with its point enumerator.
-#include "ClassTable.h"
-#include "ComObject.h"
+#include "Classes.h"
 #include "ImageObject.h"
 
 #include <VecImageCore.h>
 #include <VekComponents.h>
+#include <marlin/com/ComObject.h>
 
 namespace vek {
 namespace {
 
 // Walks the live point list of an image it keeps a reference to.
-class PointEnumerator final : public ComObject, public IVekEnumPoints {
+class PointEnumerator final : public marlin::com::ComObject, public IVekEnumPoints {
  public:
   PointEnumerator(IVekVecImage* owner, const VecImageCore* core, ULONG position)
       : ComObject(nullptr), owner_(owner), core_(core), position_(position) {
@@ -18,7 +18,7 @@ class PointEnumerator final : public ComObject, public IVekEnumPoints {
   }
   ~PointEnumerator() override { owner_->Release(); }
 
-  VEK_FORWARD_IUNKNOWN
+  MARLIN_FORWARD_IUNKNOWN
 
   HRESULT STDMETHODCALLTYPE Next(ULONG count, VekPenPoint* points, ULONG* fetched) override {
     if (!points || count == 0 || (count > 1 && !fetched)) return E_INVALIDARG;
@@ -96,9 +96,10 @@ class VecImage final : public ImageObject<VecImage, VecImageCore, IVekVecImage> 
   }
 };
 
-const bool registered = RegisterClassEntry({&CLSID_VekVecImage, &CreateObject<VecImage>,
-                                            "Vekara vectorial image object", "Vekara.VekVecImage",
-                                            "Vekara.VekVecImage.1"});
-
 }  // namespace
+
+HRESULT CreateVecImage(IUnknown* outer, REFIID iid, void** out) {
+  return marlin::com::CreateObject<VecImage>(outer, iid, out);
+}
+
 }  // namespace vek

@@ -1,9 +1,9 @@
 // VekDefaultWinSettings: the settings a host gives the recording windows and the static window.
-#include "ClassTable.h"
-#include "ComObject.h"
-#include "ServerModule.h"
+#include "Classes.h"
 
 #include <VekComponents.h>
+#include <marlin/com/ComObject.h>
+#include <marlin/com/Module.h>
 
 namespace vek {
 namespace {
@@ -19,7 +19,7 @@ void Replace(T** held, T* next) {
   *held = next;
 }
 
-class WinSettings final : public ComObject,
+class WinSettings final : public marlin::com::ComObject,
                           public IVekWinSettings,
                           public IVekTabletSettings,
                           public IVekImageSettings,
@@ -31,7 +31,7 @@ class WinSettings final : public ComObject,
     Replace<IVekSigImage>(&image_, nullptr);
   }
 
-  VEK_FORWARD_IUNKNOWN
+  MARLIN_FORWARD_IUNKNOWN
 
   // IVekWinSettings
   HRESULT STDMETHODCALLTYPE GetPen(LONG pen[2]) override {
@@ -46,8 +46,8 @@ class WinSettings final : public ComObject,
     static char text[128], caption[128];
     static bool loaded = false;
     if (!loaded) {
-      LoadStringA(ServerInstance(), kMaxPointsText, text, sizeof text);
-      LoadStringA(ServerInstance(), kMaxPointsCaption, caption, sizeof caption);
+      LoadStringA(marlin::com::Module::Instance(), kMaxPointsText, text, sizeof text);
+      LoadStringA(marlin::com::Module::Instance(), kMaxPointsCaption, caption, sizeof caption);
       loaded = true;
     }
     MessageBoxA(nullptr, text, caption, MB_TASKMODAL | MB_ICONWARNING);
@@ -134,10 +134,10 @@ class WinSettings final : public ComObject,
   IVekSigImage* image_ = nullptr;
 };
 
-const bool registered =
-    RegisterClassEntry({&CLSID_VekDefaultWinSettings, &CreateObject<WinSettings>,
-                        "Vekara default signature window settings", "Vekara.VekDefaultWinSettings",
-                        "Vekara.VekDefaultWinSettings.1"});
-
 }  // namespace
+
+HRESULT CreateWinSettings(IUnknown* outer, REFIID iid, void** out) {
+  return marlin::com::CreateObject<WinSettings>(outer, iid, out);
+}
+
 }  // namespace vek

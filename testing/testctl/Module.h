@@ -15,12 +15,6 @@ inline constexpr CLSID kClsidTestControl = {
 inline constexpr CLSID kClsidBagControl = {
     0x948f3480, 0x80ec, 0x4b9a, {0x8b, 0x47, 0x11, 0xba, 0x19, 0x24, 0x47, 0x9f}};
 
-HINSTANCE ModuleInstance();
-
-// Live objects and LockServer calls keep the DLL loaded.
-void ModuleLock();
-void ModuleUnlock();
-
 // A new control of class `clsid`, answering `iid`.
 HRESULT CreateTestControl(REFCLSID clsid, REFIID iid, void** out);
 

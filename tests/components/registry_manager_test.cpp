@@ -1,9 +1,8 @@
 // VekRegistryManager through COM, against real keys of the test prefix: every test writes its own
 // category below the product's tree (machine and user hives) and deletes it at the end.
-#include "TestClassFactory.h"
-
 #include <VekComponents.h>
 #include <marlin/ComPtr.h>
+#include <marlin/com/ClassFactory.h>
 
 #include <gtest/gtest.h>
 
@@ -191,16 +190,17 @@ class RegistryManagerTest : public ::testing::Test {
                                IID_IVekRegistryManager, manager_.ReceiveVoid()),
               S_OK);
     const CLSID* ids[3] = {&kInitPlugin, &kNoInitPlugin, &kFailingPlugin};
-    IClassFactory* factories[3] = {&initFactory_, &noInitFactory_, &failingFactory_};
-    for (int i = 0; i < 3; ++i)
-      ASSERT_EQ(CoRegisterClassObject(*ids[i], factories[i], CLSCTX_INPROC_SERVER,
-                                      REGCLS_MULTIPLEUSE, &cookies_[i]),
-                S_OK);
+    const bool hasInit[3] = {true, false, true};
+    const HRESULT initResult[3] = {S_OK, S_OK, E_ACCESSDENIED};
+    for (int i = 0; i < 3; ++i) {
+      classes_.emplace_back(*ids[i], PluginCreator(hasInit[i], initResult[i]),
+                            CLSCTX_INPROC_SERVER);
+      ASSERT_EQ(classes_.back().Result(), S_OK);
+    }
   }
 
   void TearDown() override {
-    for (DWORD cookie : cookies_)
-      if (cookie) CoRevokeClassObject(cookie);
+    classes_.clear();
     manager_.Reset();
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, base_.c_str());
     RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
@@ -259,14 +259,11 @@ class RegistryManagerTest : public ::testing::Test {
   std::string category_, base_;
   std::wstring wideCategory_;
   ComPtr<IVekRegistryManager> manager_;
-  static marlin_testing::TestClassFactory PluginFactory(bool hasInit, HRESULT initResult) {
-    return marlin_testing::TestClassFactory(
-        [=] { return static_cast<IUnknown*>(new TestPlugin(hasInit, initResult)); });
+  static marlin::com::Creator PluginCreator(bool hasInit, HRESULT initResult) {
+    return marlin::com::NonAggregated(
+        [=] { return ComPtr<IUnknown>(new TestPlugin(hasInit, initResult)); });
   }
-  marlin_testing::TestClassFactory initFactory_ = PluginFactory(true, S_OK);
-  marlin_testing::TestClassFactory noInitFactory_ = PluginFactory(false, S_OK);
-  marlin_testing::TestClassFactory failingFactory_ = PluginFactory(true, E_ACCESSDENIED);
-  DWORD cookies_[3] = {};
+  std::vector<marlin::com::ClassObjectRegistration> classes_;
 };
 
 // --- enumeration

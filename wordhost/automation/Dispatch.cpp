@@ -8,7 +8,6 @@
 namespace wordhost {
 namespace {
 
-LONG g_objects = 0;
 LONG g_connections = 0;
 void (*g_lastGone)() = nullptr;
 void (*g_afterCall)() = nullptr;
@@ -41,10 +40,6 @@ ITypeInfo* TypeInfoOf(REFIID iid) {
   infos[iid] = info;
   return info;
 }
-
-void ObjectCreated() { InterlockedIncrement(&g_objects); }
-void ObjectDestroyed() { InterlockedDecrement(&g_objects); }
-LONG LiveObjects() { return g_objects; }
 
 void ConnectionAdded() { InterlockedIncrement(&g_connections); }
 

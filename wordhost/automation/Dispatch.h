@@ -1,9 +1,12 @@
-// The shape every automation object of the host has: a reference count, IDispatch answered from
-// the host's type library (so names match without regard to case and optional arguments may be
-// left out), and error information that reaches a late-bound caller as an exception.
+// The shape every automation object of the host has: the framework's object model, IDispatch
+// answered from the host's type library (so names match without regard to case and optional
+// arguments may be left out), and error information that reaches a late-bound caller as an
+// exception.
 #pragma once
 
 #include "WordHost_h.h"
+
+#include <marlin/com/ComObject.h>
 
 #include <oaidl.h>
 
@@ -13,11 +16,6 @@ namespace wordhost {
 
 // The type information of one of the library's interfaces; loaded from the running program once.
 ITypeInfo* TypeInfoOf(REFIID iid);
-
-// Objects alive in the host.
-void ObjectCreated();
-void ObjectDestroyed();
-LONG LiveObjects();
 
 // Strong references that clients in other processes hold to the host's objects. When the last one
 // goes, `lastGone` runs (a host started for clients then ends).
@@ -33,33 +31,14 @@ void OnAfterCall(void (*afterCall)());
 HRESULT Fail(REFIID iid, HRESULT hr, const std::wstring& description);
 
 template <typename Interface>
-class DispatchObject : public Interface, public ISupportErrorInfo, public IExternalConnection {
+class DispatchObject : public marlin::com::ComObject,
+                       public Interface,
+                       public ISupportErrorInfo,
+                       public IExternalConnection {
  public:
-  DispatchObject() { ObjectCreated(); }
-  DispatchObject(const DispatchObject&) = delete;
-  DispatchObject& operator=(const DispatchObject&) = delete;
+  DispatchObject() : ComObject(nullptr) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(Interface)) {
-      *out = static_cast<Interface*>(this);
-    } else if (iid == IID_ISupportErrorInfo) {
-      *out = static_cast<ISupportErrorInfo*>(this);
-    } else if (iid == IID_IExternalConnection) {
-      *out = static_cast<IExternalConnection*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG refs = InterlockedDecrement(&refs_);
-    if (refs == 0) delete this;
-    return refs;
-  }
+  MARLIN_FORWARD_IUNKNOWN
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
@@ -107,14 +86,16 @@ class DispatchObject : public Interface, public ISupportErrorInfo, public IExter
   }
 
  protected:
-  virtual ~DispatchObject() { ObjectDestroyed(); }
+  IUnknown* FindInterface(REFIID iid) override {
+    if (iid == IID_IDispatch || iid == __uuidof(Interface)) return static_cast<Interface*>(this);
+    if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo*>(this);
+    if (iid == IID_IExternalConnection) return static_cast<IExternalConnection*>(this);
+    return nullptr;
+  }
 
   HRESULT Fail(HRESULT hr, const std::wstring& description) const {
     return wordhost::Fail(__uuidof(Interface), hr, description);
   }
-
- private:
-  LONG refs_ = 1;
 };
 
 // Hands out a new object's interface: the creation reference goes to the caller.

@@ -9,6 +9,8 @@
 #include "Registration.h"
 
 #include <marlin/ComPtr.h>
+#include <marlin/com/ClassFactory.h>
+#include <marlin/com/Module.h>
 
 #include <objbase.h>
 #include <oleauto.h>
@@ -19,36 +21,6 @@
 #include <string>
 
 namespace {
-
-// Hands out the one Application object of the host.
-class ApplicationFactory final : public IClassFactory {
- public:
-  explicit ApplicationFactory(IUnknown* application) : application_(application) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  // The factory lives on the host's stack for as long as it is registered.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    return application_->QueryInterface(iid, out);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- private:
-  IUnknown* application_;
-};
 
 DWORD g_hostThread = 0;
 wordhost::ApplicationObject* g_application = nullptr;
@@ -90,7 +62,8 @@ bool HasSwitch(const char* line, const char* name) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  marlin::com::Module::SetInstance(instance);
   if (OleInitialize(nullptr) != S_OK) return 1;
   int result = 0;
   if (HasSwitch(commandLine, "RegServer")) {
@@ -124,10 +97,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
       application->SetVisible(true);
       window.Follow();
     }
-    ApplicationFactory factory(static_cast<IWordApplication*>(application.Get()));
-    DWORD classCookie = 0, activeCookie = 0;
-    CoRegisterClassObject(CLSID_Application, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
-                          &classCookie);
+    // Every client gets the host's one Application object.
+    IUnknown* const shared = static_cast<IWordApplication*>(application.Get());
+    marlin::com::ClassObjectRegistration classObject(
+        CLSID_Application,
+        marlin::com::NonAggregated([shared] { return marlin::ComPtr<IUnknown>::Share(shared); }),
+        CLSCTX_LOCAL_SERVER);
+    DWORD activeCookie = 0;
     RegisterActiveObject(static_cast<IWordApplication*>(application.Get()), CLSID_Application,
                          ACTIVEOBJECT_WEAK, &activeCookie);
     MSG message;
@@ -136,7 +112,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
       DispatchMessageA(&message);
     }
     RevokeActiveObject(activeCookie, nullptr);
-    CoRevokeClassObject(classCookie);
+    classObject.Revoke();
     CoDisconnectObject(static_cast<IWordApplication*>(application.Get()), 0);
     wordhost::OnAfterCall(nullptr);
     // Embedded objects close while the window they live in still exists.

@@ -1,21 +1,13 @@
-#include "ComObject.h"
+#include <marlin/com/ComObject.h>
+#include <marlin/com/Module.h>
 
-namespace vek {
-namespace {
-
-LONG g_moduleLocks = 0;
-
-}  // namespace
-
-void ModuleLock() { InterlockedIncrement(&g_moduleLocks); }
-void ModuleUnlock() { InterlockedDecrement(&g_moduleLocks); }
-LONG ModuleLockCount() { return g_moduleLocks; }
+namespace marlin::com {
 
 ComObject::ComObject(IUnknown* outer) : inner_(this), controlling_(outer ? outer : &inner_) {
-  ModuleLock();
+  Module::Lock();
 }
 
-ComObject::~ComObject() { ModuleUnlock(); }
+ComObject::~ComObject() { Module::Unlock(); }
 
 HRESULT STDMETHODCALLTYPE ComObject::InnerUnknown::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -37,4 +29,4 @@ ULONG STDMETHODCALLTYPE ComObject::InnerUnknown::Release() {
   return static_cast<ULONG>(left);
 }
 
-}  // namespace vek
+}  // namespace marlin::com
