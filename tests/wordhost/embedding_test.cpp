@@ -9,7 +9,9 @@
 #include <DocumentFile.h>
 #include <EmbeddedPayload.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +23,30 @@ using wordhost_testing::Variant;
 constexpr wchar_t kControl[] = L"Marlin.TestControl.1";
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// The test control is 2 x 1 inch of its own: 144 x 72 points, and 192 x 96 pixels at the host's
+// 96 pixels to 72 points.
+constexpr float kControlWidth = 144.0f;
+constexpr float kControlHeight = 72.0f;
+constexpr std::pair<long, long> kControlPixels = {192, 96};
+
+using WindowSizes = std::vector<std::pair<long, long>>;
+
+BOOL CALLBACK CollectWindowSize(HWND window, LPARAM sizes) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  reinterpret_cast<WindowSizes*>(sizes)->push_back(
+      {rect.right - rect.left, rect.bottom - rect.top});
+  return TRUE;
+}
+
+// The sizes of the windows in the host's window: those of its active objects.
+WindowSizes ObjectWindowSizes() {
+  WindowSizes sizes;
+  HWND host = FindWindowW(L"WordHostDocumentWindow", nullptr);
+  if (host) EnumChildWindows(host, CollectWindowSize, reinterpret_cast<LPARAM>(&sizes));
+  return sizes;
+}
 
 int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM texts) {
   if (record->iType != EMR_EXTTEXTOUTW) return 1;
@@ -50,6 +76,11 @@ class Embedding : public wordhost_testing::WordTest {
     WordTest::SetUp();
   }
 
+  // The object of class progId added at the start of the document.
+  ComPtr<IDispatch> AddObject(IDispatch* document, const wchar_t* progId) {
+    ComPtr<IDispatch> shapes = Object(marlin::Get(document, L"InlineShapes"));
+    return Object(marlin::Call(shapes.Get(), L"AddOLEObject", {Variant(progId)}));
+  }
   ComPtr<IDispatch> FirstShape(IDispatch* document) {
     ComPtr<IDispatch> shapes = Object(marlin::Get(document, L"InlineShapes"));
     return Object(marlin::Call(shapes.Get(), L"Item", {Variant(1)}));
@@ -114,6 +145,31 @@ TEST_F(Embedding, TheControlRunsKeepsItsDataAndShowsItsPictureUntilActivated) {
   EXPECT_EQ(marlin::Get(control.Get(), L"CreateCount").value.AsLong(), 1);
 }
 
+TEST_F(Embedding, ANewObjectIsAsLargeAsItsOwnExtentAndStaysSoInItsFile) {
+  ComPtr<IDispatch> document = NewDocument();
+  ComPtr<IDispatch> shape = AddObject(document.Get(), kControl);
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(marlin::Get(shape.Get(), L"ScaleWidth").value.AsFloat(), 100.0f);
+  EXPECT_EQ(marlin::Get(shape.Get(), L"ScaleHeight").value.AsFloat(), 100.0f);
+  EXPECT_EQ(ObjectWindowSizes(), WindowSizes{kControlPixels});
+
+  const std::wstring path = Wide(folder_.File("sized.whd"));
+  ASSERT_TRUE(marlin::Call(document.Get(), L"SaveAs", {Variant(path)}).Ok());
+  ASSERT_TRUE(marlin::Call(document.Get(), L"Close", {Variant(0)}).Ok());
+  EXPECT_TRUE(ObjectWindowSizes().empty());
+  const std::unique_ptr<wordhost::Document> saved = wordhost::LoadDocumentFile(path, nullptr);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->inlineShapes().Count(), 1u);
+  EXPECT_EQ(saved->inlineShapes().At(0)->data().naturalSize.width, kControlWidth);
+  EXPECT_EQ(saved->inlineShapes().At(0)->data().naturalSize.height, kControlHeight);
+
+  document = Open(path);
+  ASSERT_TRUE(document);
+  shape = FirstShape(document.Get());
+  ASSERT_TRUE(marlin::Call(shape.Get(), L"Activate").Ok());
+  EXPECT_EQ(ObjectWindowSizes(), WindowSizes{kControlPixels});
+}
+
 TEST_F(Embedding, AMissingObjectClassStillOpensAndPrintsItsPicture) {
   // A picture as the object drew it, and a class no machine has.
   HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
@@ -149,9 +205,7 @@ TEST_F(Embedding, AMissingObjectClassStillOpensAndPrintsItsPicture) {
 
 TEST_F(Embedding, AClickBesideTheActiveControlDeactivatesIt) {
   ComPtr<IDispatch> document = NewDocument();
-  ComPtr<IDispatch> shapes = Object(marlin::Get(document.Get(), L"InlineShapes"));
-  ComPtr<IDispatch> shape =
-      Object(marlin::Call(shapes.Get(), L"AddOLEObject", {Variant(kControl)}));
+  ComPtr<IDispatch> shape = AddObject(document.Get(), kControl);
   ASSERT_TRUE(shape);
   ComPtr<IDispatch> control = Control(shape.Get());
   ASSERT_TRUE(marlin::Put(word_.Get(), L"Visible", Variant(true)).Ok());
@@ -178,9 +232,7 @@ TEST_F(Embedding, AClickBesideTheActiveControlDeactivatesIt) {
 
 TEST_F(Embedding, AnObjectThatKeepsItsDataInAPropertyBagIsSavedThere) {
   ComPtr<IDispatch> document = NewDocument();
-  ComPtr<IDispatch> shapes = Object(marlin::Get(document.Get(), L"InlineShapes"));
-  ComPtr<IDispatch> shape =
-      Object(marlin::Call(shapes.Get(), L"AddOLEObject", {Variant(L"Marlin.TestBagControl.1")}));
+  ComPtr<IDispatch> shape = AddObject(document.Get(), L"Marlin.TestBagControl.1");
   ASSERT_TRUE(shape);
   ComPtr<IDispatch> control = Control(shape.Get());
   ASSERT_TRUE(control);

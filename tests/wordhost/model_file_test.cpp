@@ -3,6 +3,7 @@
 // are replaced only once the new contents are complete.
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -90,8 +91,9 @@ std::unique_ptr<Document> RichDocument() {
   main.ApplyFormat(main.Length() - 1, main.Length(), Italic());  // the final mark
 
   auto& shapes = document->inlineShapes();
-  shapes.Add(3, ShapeData(1, 50.0f, 75.5f, L"", {}));
+  shapes.Add(3, ShapeData(1, 50.0f, 75.5f, L"", {}))->data().naturalSize = {144.0f, 72.0f};
   auto second = shapes.Add(10, ShapeData(12, 120.0f, 80.0f, L"Package.Object.1", {0, 1, 0xFF, 7}));
+  second->data().naturalSize = {225.01417f, 0.75f};
   main.ApplyFormat(second->Start(), second->Start() + 1, Bold(Underline(1)));
 
   auto paragraphs = main.ParagraphsOverlapping(0, main.Length());
@@ -145,6 +147,8 @@ void ExpectSameDocument(const Document& expected, const Document& actual) {
     auto a = actual.inlineShapes().At(i);
     EXPECT_EQ(e->Start(), a->Start());
     EXPECT_EQ(e->data().type, a->data().type);
+    EXPECT_EQ(e->data().naturalSize.width, a->data().naturalSize.width);
+    EXPECT_EQ(e->data().naturalSize.height, a->data().naturalSize.height);
     EXPECT_EQ(e->data().scaleHeight, a->data().scaleHeight);
     EXPECT_EQ(e->data().scaleWidth, a->data().scaleWidth);
     EXPECT_EQ(e->data().progId, a->data().progId);
@@ -307,22 +311,78 @@ constexpr size_t kParagraphCountAt = 102;
 constexpr size_t kParagraphIndexAt = 106;
 constexpr size_t kInlineShapesAt = 110;
 constexpr size_t kInlineShapeCountAt = 118;
+constexpr size_t kBookmarksAt = 122;
 constexpr size_t kPageSetupAt = 158;
 constexpr size_t kEndAt = 190;
 
-// The given pieces [from, to) of kTinyDocument, one after another.
-Bytes Pieces(std::initializer_list<std::pair<size_t, size_t>> pieces) {
+// The given pieces [from, to) of source, one after another.
+Bytes Pieces(const Bytes& source, std::initializer_list<std::pair<size_t, size_t>> pieces) {
   Bytes bytes;
   for (const auto& piece : pieces) {
-    for (size_t i = piece.first; i < piece.second; ++i) bytes.push_back(kTinyDocument.at(i));
+    for (size_t i = piece.first; i < piece.second; ++i) bytes.push_back(source.at(i));
   }
   return bytes;
+}
+
+Bytes Pieces(std::initializer_list<std::pair<size_t, size_t>> pieces) {
+  return Pieces(kTinyDocument, pieces);
 }
 
 // The bytes with the u32 at the given offset changed.
 Bytes Patched(Bytes bytes, size_t at, uint32_t value) {
   for (size_t i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
   return bytes;
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+  Bytes bytes;
+  for (const Bytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+  return bytes;
+}
+
+// "H", an embedded object of 144 x 72 points, "i", as FILE-FORMAT.md's second example lays it out:
+// kTinyDocument's formats and sections after the shapes, with a text, shapes and sizes of its own.
+// clang-format off
+const Bytes kObjectDocument = Joined({
+    Pieces({{0, kMainAt}}),
+    {'M', 'A', 'I', 'N', 98, 0, 0, 0},
+    Pieces({{kCharFormatCountAt, kTextLengthAt}}),        // the formats
+    {4, 0, 0, 0, 'H', 0, 1, 0, 'i', 0, 13, 0,              // the text "H\x01i\r"
+     1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,                   // one run: 4 characters in format 0
+     1, 0, 0, 0, 0, 0, 0, 0},                              // one paragraph, in format 0
+    {'I', 'N', 'L', 'S', 38, 0, 0, 0,
+     1, 0, 0, 0,                                           // one inline shape:
+     1, 0, 0, 0, 1, 0, 0, 0,                               //   at 1, type 1
+     0x00, 0x00, 0xC8, 0x42, 0x00, 0x00, 0xC8, 0x42,       //   scales 100 %
+     5, 0, 0, 0, 'C', 0, 't', 0, 'l', 0, '.', 0, '1', 0,   //   "Ctl.1"
+     0, 0, 0, 0},                                          //   no payload
+    {'I', 'N', 'S', 'Z', 12, 0, 0, 0,
+     1, 0, 0, 0,                                           // one natural size:
+     0x00, 0x00, 0x10, 0x43, 0x00, 0x00, 0x90, 0x42},      //   144 x 72
+    Pieces({{kBookmarksAt, kTinyDocument.size()}}),        // BKMK, LINK, SHAP, PAGE, END
+});
+// clang-format on
+
+// Offsets in kObjectDocument.
+constexpr size_t kSizesAt = 158;
+constexpr size_t kSizeCountAt = 166;
+constexpr size_t kSizeWidthAt = 170;
+constexpr size_t kSizeHeightAt = 174;
+constexpr size_t kObjectBookmarksAt = 178;
+
+std::unique_ptr<Document> ObjectDocument() {
+  auto document = std::make_unique<Document>();
+  document->mainStory().Insert(0, L"Hi");
+  InlineShapeData data = ShapeData(1, 100.0f, 100.0f, L"Ctl.1", {});
+  data.naturalSize = {144.0f, 72.0f};
+  document->inlineShapes().Add(1, data);
+  return document;
+}
+
+uint32_t BitsOf(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
 }
 
 std::unique_ptr<Document> TinyDocument() {
@@ -388,6 +448,35 @@ TEST(DocumentFileBytesTest, TheDocumentedBytesReadAsTheTinyDocument) {
   auto read = Read(kTinyDocument);
   ASSERT_NE(read, nullptr);
   ExpectSameDocument(*TinyDocument(), *read);
+}
+
+TEST(DocumentFileBytesTest, NaturalSizesAreWrittenAndReadAsDocumented) {
+  ASSERT_EQ(kObjectDocument.size(), 254u);
+  EXPECT_EQ(wordhost::WriteDocument(*ObjectDocument()), kObjectDocument);
+  auto read = Read(kObjectDocument);
+  ASSERT_NE(read, nullptr);
+  ExpectSameDocument(*ObjectDocument(), *read);
+}
+
+TEST(DocumentFileBytesTest, NaturalSizesMayComeBeforeTheirShapes) {
+  auto read = Read(Pieces(kObjectDocument, {{0, kMainAt},
+                                            {kSizesAt, kObjectBookmarksAt},
+                                            {kMainAt, kSizesAt},
+                                            {kObjectBookmarksAt, kObjectDocument.size()}}));
+  ASSERT_NE(read, nullptr);
+  ExpectSameDocument(*ObjectDocument(), *read);
+}
+
+// Files written before natural sizes were kept have no such section.
+TEST(DocumentFileBytesTest, ShapesWithoutNaturalSizesHaveTheDefaultSize) {
+  auto read =
+      Read(Pieces(kObjectDocument, {{0, kSizesAt}, {kObjectBookmarksAt, kObjectDocument.size()}}));
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->inlineShapes().Count(), 1u);
+  const wordhost::BoxSize size = read->inlineShapes().At(0)->data().naturalSize;
+  EXPECT_EQ(size.width, 96.0f);
+  EXPECT_EQ(size.height, 72.0f);
+  EXPECT_EQ(read->inlineShapes().At(0)->data().progId, L"Ctl.1");
 }
 
 TEST(DocumentFileBytesTest, UnknownSectionsAreSkipped) {
@@ -504,6 +593,59 @@ TEST(DocumentFileRefusalTest, AbsurdCountsAndBrokenStructureAreRefused) {
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectRefused(c.bytes, Damaged(c.problem));
+  }
+}
+
+// An INSZ section holding count, then the values.
+Bytes SizeSection(uint32_t count, std::initializer_list<float> values) {
+  Bytes contents = Patched(Bytes(4), 0, count);
+  for (float value : values) contents = Joined({contents, Patched(Bytes(4), 0, BitsOf(value))});
+  return Joined({{'I', 'N', 'S', 'Z'},
+                 Patched(Bytes(4), 0, static_cast<uint32_t>(contents.size())),
+                 contents});
+}
+
+// kObjectDocument with section in place of its INSZ section.
+Bytes WithSizeSection(const Bytes& section) {
+  return Joined({Pieces(kObjectDocument, {{0, kSizesAt}}), section,
+                 Pieces(kObjectDocument, {{kObjectBookmarksAt, kObjectDocument.size()}})});
+}
+
+TEST(DocumentFileRefusalTest, NaturalSizesMustMatchTheShapesAndBeSizes) {
+  ASSERT_EQ(WithSizeSection(SizeSection(1, {144.0f, 72.0f})), kObjectDocument);
+  const std::wstring mismatch = L"the INSZ section does not match the inline shapes";
+  const std::wstring notASize = L"the INSZ section holds a size that is not valid";
+  std::vector<DamageCase> cases = {
+      {"no size", WithSizeSection(SizeSection(0, {})), mismatch},
+      {"a size too many", WithSizeSection(SizeSection(2, {144, 72, 144, 72})), mismatch},
+      {"sizes without shapes",
+       Joined({Pieces({{0, kBookmarksAt}}), SizeSection(1, {144, 72}),
+               Pieces({{kBookmarksAt, kTinyDocument.size()}})}),
+       mismatch},
+      {"count past the section", Patched(kObjectDocument, kSizeCountAt, 2),
+       L"the INSZ section holds a count too large for its length"},
+      {"bytes left over", WithSizeSection(SizeSection(1, {144, 72, 0})),
+       L"the INSZ section has bytes left over"},
+  };
+  const float notSizes[] = {0.0f, -0.0f, -144.0f, std::nanf(""), HUGE_VALF, 1584.5f, 1e30f};
+  for (float value : notSizes) {
+    cases.push_back({"width", Patched(kObjectDocument, kSizeWidthAt, BitsOf(value)), notASize});
+    cases.push_back({"height", Patched(kObjectDocument, kSizeHeightAt, BitsOf(value)), notASize});
+  }
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << Narrow(c.problem));
+    ExpectRefused(c.bytes, Damaged(c.problem));
+  }
+}
+
+TEST(DocumentFileRefusalTest, NaturalSizesUpTo22InchesAreNotRefused) {
+  const wordhost::BoxSize sizes[] = {{1584.0f, 1584.0f}, {0.01f, 1.0f}, {225.01417f, 75.0f}};
+  for (const wordhost::BoxSize& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    auto read = Read(WithSizeSection(SizeSection(1, {size.width, size.height})));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->inlineShapes().At(0)->data().naturalSize.width, size.width);
+    EXPECT_EQ(read->inlineShapes().At(0)->data().naturalSize.height, size.height);
   }
 }
 

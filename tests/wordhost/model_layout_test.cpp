@@ -328,30 +328,37 @@ TEST(LayoutHiddenTest, HiddenTextAndFieldCodesTakeNoRoom) {
   }
 }
 
-TEST(LayoutInlineShapeTest, AShapeTakesItsScaledBoxAndRaisesItsLine) {
+TEST(LayoutInlineShapeTest, AShapeTakesItsNaturalSizeAtItsScaleAndRaisesItsLine) {
   struct Case {
+    wordhost::BoxSize natural;
     float scaleWidth;
     float scaleHeight;
     float width;   // "a", the box, "b" at 12 points
     float height;  // the box or the text's 14.4
   };
   const Case cases[] = {
-      {100, 100, 108.0f, 72.0f},
-      {200, 50, 204.0f, 36.0f},
-      {50, 10, 60.0f, 14.4f},
+      {wordhost::kDefaultNaturalSize, 100, 100, 108.0f, 72.0f},
+      {wordhost::kDefaultNaturalSize, 200, 50, 204.0f, 36.0f},
+      {wordhost::kDefaultNaturalSize, 50, 10, 60.0f, 14.4f},
+      {{144.0f, 72.0f}, 100, 100, 156.0f, 72.0f},
+      {{225.0f, 75.0f}, 50, 200, 124.5f, 150.0f},
+      {{30.0f, 10.0f}, 100, 100, 42.0f, 14.4f},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.natural.width << " x " << c.natural.height << " at "
+                                    << c.scaleWidth << " x " << c.scaleHeight << " %");
     Document document;  // US Letter, 432 points of text width
     Append(document.mainStory(), L"ab");
     wordhost::InlineShapeData data;
+    data.naturalSize = c.natural;
     data.scaleWidth = c.scaleWidth;
     data.scaleHeight = c.scaleHeight;
     document.inlineShapes().Add(1, data);
     Layout layout = Layout::Of(document);
     ASSERT_EQ(layout.Lines().size(), 1u);
-    EXPECT_FLOAT_EQ(layout.Lines()[0].width, c.width) << c.scaleWidth;
-    EXPECT_FLOAT_EQ(layout.Lines()[0].height, c.height) << c.scaleHeight;
-    EXPECT_FLOAT_EQ(layout.CaretX(2), 90.0f + c.width - 6.0f) << c.scaleWidth;
+    EXPECT_FLOAT_EQ(layout.Lines()[0].width, c.width);
+    EXPECT_FLOAT_EQ(layout.Lines()[0].height, c.height);
+    EXPECT_FLOAT_EQ(layout.CaretX(2), 90.0f + c.width - 6.0f);
   }
 }
 

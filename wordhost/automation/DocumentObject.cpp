@@ -11,6 +11,8 @@
 #include <DocumentFile.h>
 #include <EmbeddedPayload.h>
 
+#include <cmath>
+
 namespace wordhost {
 namespace {
 
@@ -44,10 +46,15 @@ void DocumentObject::Detach() {
 
 namespace {
 
-// An inline object's extent in HIMETRIC: the layout's 96 x 72 point box at its scale.
+// HIMETRIC per point is 2540 / 72; multiplying first keeps whole points exact.
+LONG HimetricOf(float points) { return std::lround(points * 2540.0f / 72.0f); }
+float PointsOf(LONG himetric) { return static_cast<float>(himetric) * 72.0f / 2540.0f; }
+
+// An inline object's extent in HIMETRIC: its box in the layout. Rounded, not cut: the natural
+// size read from an object must give it back exactly its own extent.
 SIZEL ExtentOf(const InlineShapeData& data) {
-  return {static_cast<LONG>(96.0f * data.scaleWidth / 100.0f * 2540.0f / 72.0f),
-          static_cast<LONG>(72.0f * data.scaleHeight / 100.0f * 2540.0f / 72.0f)};
+  const BoxSize box = ScaledSize(data);
+  return {HimetricOf(box.width), HimetricOf(box.height)};
 }
 
 }  // namespace
@@ -69,11 +76,21 @@ HRESULT DocumentObject::Embed(const std::wstring& progId, size_t position,
   data.payload = payload.Serialize();
   const std::shared_ptr<InlineShape> added = model_->inlineShapes().Add(position, data);
   marlin::ComPtr<EmbeddedObject> object;
-  HRESULT hr = EmbeddedObject::Create(clsid, application_->HostWindow(), ExtentOf(added->data()),
-                                      nullptr, EmbeddedPayload::kStream, &object);
+  // A new object keeps the extent it comes with, and that is the shape's natural size, as in Word;
+  // one that does not tell a usable extent gets the default box.
+  HRESULT hr = EmbeddedObject::Create(clsid, application_->HostWindow(), nullptr, nullptr,
+                                      EmbeddedPayload::kStream, &object);
   if (FAILED(hr)) {
     model_->inlineShapes().Delete(*added);
     return Fail(hr, L"The object could not be created.");
+  }
+  SIZEL extent = {};
+  const BoxSize natural =
+      object->Extent(&extent) ? BoxSize{PointsOf(extent.cx), PointsOf(extent.cy)} : BoxSize();
+  if (IsNaturalSize(natural)) {
+    added->data().naturalSize = natural;
+  } else {
+    object->SetExtent(ExtentOf(added->data()));
   }
   running_[added.get()] = object;
   // The object runs from here on: a control does what it does when its window is made.
@@ -97,9 +114,9 @@ EmbeddedObject* DocumentObject::RunningObject(const std::shared_ptr<InlineShape>
     return nullptr;
   }
   marlin::ComPtr<EmbeddedObject> object;
-  const HRESULT hr =
-      EmbeddedObject::Create(payload.clsid, application_->HostWindow(), ExtentOf(shape->data()),
-                             &payload.data, payload.persistence, &object);
+  const SIZEL extent = ExtentOf(shape->data());
+  const HRESULT hr = EmbeddedObject::Create(payload.clsid, application_->HostWindow(), &extent,
+                                            &payload.data, payload.persistence, &object);
   if (FAILED(hr)) {
     Fail(hr, L"The embedded object is not running.");
     return nullptr;

@@ -8,7 +8,7 @@
 
 namespace wordhost {
 
-HRESULT EmbeddedObject::Create(REFCLSID clsid, HWND parent, SIZEL extentHimetric,
+HRESULT EmbeddedObject::Create(REFCLSID clsid, HWND parent, const SIZEL* extentHimetric,
                                const std::vector<uint8_t>* data, uint32_t persistence,
                                marlin::ComPtr<EmbeddedObject>* out) {
   marlin::ComPtr<EmbeddedObject> site(new EmbeddedObject(parent));
@@ -64,14 +64,21 @@ HRESULT EmbeddedObject::Create(REFCLSID clsid, HWND parent, SIZEL extentHimetric
   }
   if (!siteFirst) object->SetClientSite(site.Get());
   object->SetHostNames(L"Word Host", L"Document");
-  SIZEL extent = extentHimetric;
-  object->SetExtent(DVASPECT_CONTENT, &extent);
+  if (extentHimetric) site->SetExtent(*extentHimetric);
   object->Advise(site.Get(), &site->adviseCookie_);
   marlin::ComPtr<IViewObject> view;
   if (SUCCEEDED(object->QueryInterface(IID_IViewObject, view.ReceiveVoid())))
     view->SetAdvise(DVASPECT_CONTENT, 0, site.Get());
   *out = std::move(site);
   return S_OK;
+}
+
+bool EmbeddedObject::Extent(SIZEL* himetric) {
+  return object_ && SUCCEEDED(object_->GetExtent(DVASPECT_CONTENT, himetric));
+}
+
+void EmbeddedObject::SetExtent(SIZEL himetric) {
+  if (object_) object_->SetExtent(DVASPECT_CONTENT, &himetric);
 }
 
 HRESULT EmbeddedObject::Activate(const RECT& position) {

@@ -21,10 +21,16 @@ class EmbeddedObject final : public IOleClientSite,
  public:
   // Creates the object of `clsid` in this process, initialised new (no data) or from the data it
   // saved before (through its stream, or a property bag when that is how it saved), with its
-  // client site set first when it asks for that. Does not activate it.
-  static HRESULT Create(REFCLSID clsid, HWND parent, SIZEL extentHimetric,
+  // client site set first when it asks for that, and given extentHimetric unless that is null
+  // (it then keeps the extent it has). Does not activate it.
+  static HRESULT Create(REFCLSID clsid, HWND parent, const SIZEL* extentHimetric,
                         const std::vector<uint8_t>* data, uint32_t persistence,
                         marlin::ComPtr<EmbeddedObject>* out);
+
+  // The object's extent in HIMETRIC as it tells it; false when it does not.
+  bool Extent(SIZEL* himetric);
+  // Gives the object an extent in HIMETRIC; one of a fixed size may refuse it.
+  void SetExtent(SIZEL himetric);
 
   // Activates the object in place at `position` (parent's client coordinates): its window is made.
   HRESULT Activate(const RECT& position);

@@ -155,6 +155,29 @@ void ReadInlineShape(FieldReader& reader, InlineShapeContent* shape) {
   shape->data.payload = reader.Bytes();
 }
 
+// Natural size: width, height. The list has one per inline shape, in the same order, so it is read
+// after them.
+constexpr size_t kNaturalSizeSize = 2 * kU32;
+
+void WriteNaturalSize(ByteSink& sink, const InlineShapeContent& shape) {
+  sink.F32(shape.data.naturalSize.width);
+  sink.F32(shape.data.naturalSize.height);
+}
+
+void ReadNaturalSizes(FieldReader& reader, DocumentContent* content) {
+  const size_t count = reader.Count(kNaturalSizeSize);
+  if (reader.Ok() && count != content->inlineShapes.size())
+    reader.Fail(L"does not match the inline shapes");
+  for (size_t i = 0; i < count && reader.Ok(); ++i) {
+    const BoxSize size = {reader.F32(), reader.F32()};
+    if (IsNaturalSize(size)) {
+      content->inlineShapes[i].data.naturalSize = size;
+    } else {
+      reader.Fail(L"holds a size that is not valid");
+    }
+  }
+}
+
 // Bookmark: name, range.
 constexpr size_t kBookmarkSize = kEmptyString + 2 * kU32;
 
@@ -232,6 +255,13 @@ const std::vector<SectionCodec>& KnownSections() {
          ReadList(reader, kInlineShapeSize, &content->inlineShapes, ReadInlineShape,
                   kMaxAnchoredItems);
        }},
+      {file_layout::kInlineShapeSizesTag,
+       [](ByteSink& sink, const DocumentContent& content) {
+         WriteList(sink, content.inlineShapes, WriteNaturalSize);
+       },
+       ReadNaturalSizes,
+       // Files without inline shapes stay as they were before sizes were kept.
+       [](const DocumentContent& content) { return !content.inlineShapes.empty(); }},
       {file_layout::kBookmarksTag,
        [](ByteSink& sink, const DocumentContent& content) {
          WriteList(sink, content.bookmarks, WriteBookmark);

@@ -14,11 +14,14 @@ namespace wordhost {
 struct SectionCodec {
   uint32_t tag;
   void (*write)(ByteSink& sink, const DocumentContent& content);
-  // Leaves a failure in the reader when the contents are damaged.
+  // Leaves a failure in the reader when the contents are damaged. Sections are read in the order
+  // of KnownSections, so a section may refer to what an earlier one read.
   void (*read)(FieldReader& reader, DocumentContent* content);
+  // Whether the content needs the section; null for one that is always written.
+  bool (*needed)(const DocumentContent& content) = nullptr;
 };
 
-// In the order the writer puts them.
+// In the order the writer puts them and the reader reads them.
 const std::vector<SectionCodec>& KnownSections();
 
 }  // namespace wordhost

@@ -3,7 +3,7 @@
 #include "DocumentFile.h"
 
 #include <cstring>
-#include <set>
+#include <map>
 
 #include "ByteSink.h"
 #include "ContentSections.h"
@@ -68,8 +68,14 @@ bool ReadHeader(FieldReader& file, FileError* error) {
   return true;
 }
 
+// Where a known section's contents lie in the file.
+struct SectionBlock {
+  const uint8_t* contents;
+  size_t length;
+};
+
 bool ReadSections(FieldReader& file, DocumentContent* content, FileError* error) {
-  std::set<uint32_t> seen;
+  std::map<uint32_t, SectionBlock> found;
   for (;;) {
     uint32_t tag = file.U32();
     size_t length = file.U32();
@@ -83,21 +89,26 @@ bool ReadSections(FieldReader& file, DocumentContent* content, FileError* error)
       *error = Damaged(L"its end is not valid");
       return false;
     }
-    const SectionCodec* section = FindSection(tag);
-    if (!section) continue;  // from a later version
-    if (!seen.insert(tag).second) {
+    if (!FindSection(tag)) continue;  // from a later version
+    if (!found.emplace(tag, SectionBlock{contents, length}).second) {
       *error = Damaged(L"the " + TagName(tag) + L" section appears twice");
       return false;
     }
-    if (!ReadSection(*section, contents, length, content, error)) return false;
   }
   if (file.Remaining() > 0) {
     *error = Damaged(L"bytes follow its end");
     return false;
   }
-  if (!seen.count(kMainStoryTag)) {
+  if (!found.count(kMainStoryTag)) {
     *error = Damaged(L"its text is missing");
     return false;
+  }
+  // In the writer's order whatever the file's, so that a section may refer to an earlier one.
+  for (const SectionCodec& section : KnownSections()) {
+    auto block = found.find(section.tag);
+    if (block == found.end()) continue;
+    if (!ReadSection(section, block->second.contents, block->second.length, content, error))
+      return false;
   }
   return true;
 }
@@ -109,8 +120,10 @@ std::vector<uint8_t> WriteDocument(const Document& document) {
   ByteSink sink;
   sink.Raw(kMagic, sizeof kMagic);
   sink.U8(kVersion);
-  for (const SectionCodec& section : KnownSections())
-    sink.Section(section.tag, [&] { section.write(sink, content); });
+  for (const SectionCodec& section : KnownSections()) {
+    if (!section.needed || section.needed(content))
+      sink.Section(section.tag, [&] { section.write(sink, content); });
+  }
   sink.Section(kEndTag, [] {});
   return sink.Take();
 }

@@ -21,6 +21,8 @@ constexpr uint32_t Tag(const char (&name)[5]) {
 
 constexpr uint32_t kMainStoryTag = Tag("MAIN");
 constexpr uint32_t kInlineShapesTag = Tag("INLS");
+// Added after the first files were written: readers of those skip it.
+constexpr uint32_t kInlineShapeSizesTag = Tag("INSZ");
 constexpr uint32_t kBookmarksTag = Tag("BKMK");
 constexpr uint32_t kHyperlinksTag = Tag("LINK");
 constexpr uint32_t kFloatingShapesTag = Tag("SHAP");

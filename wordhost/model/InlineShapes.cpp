@@ -9,6 +9,21 @@
 
 namespace wordhost {
 
+namespace {
+
+bool IsShapeSide(float points) { return points > 0.0f && points <= kMaxShapeSide; }
+
+}  // namespace
+
+bool IsNaturalSize(const BoxSize& size) {
+  return IsShapeSide(size.width) && IsShapeSide(size.height);
+}
+
+BoxSize ScaledSize(const InlineShapeData& data) {
+  return {data.naturalSize.width * data.scaleWidth / 100.0f,
+          data.naturalSize.height * data.scaleHeight / 100.0f};
+}
+
 InlineShape::InlineShape(Story& story, Span character, InlineShapeData data)
     : data_(std::move(data)), character_(story, character) {}
 

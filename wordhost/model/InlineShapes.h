@@ -14,13 +14,34 @@ namespace wordhost {
 
 class Story;
 
+// A width and height in points.
+struct BoxSize {
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+// The natural size of a shape that has none of its own (a picture, or an object that does not
+// report its extent).
+constexpr BoxSize kDefaultNaturalSize = {96.0f, 72.0f};
+// The longest side a shape may have: 22 inches, the most Word lets a shape measure.
+constexpr float kMaxShapeSide = 1584.0f;
+
+// Whether a size can be a shape's natural size: each side more than 0 and at most kMaxShapeSide
+// (so never NaN or infinite).
+bool IsNaturalSize(const BoxSize& size);
+
 struct InlineShapeData {
   int type = 0;                  // Word's inline shape type
   float scaleHeight = 100.0f;    // percent
   float scaleWidth = 100.0f;     // percent
   std::wstring progId;           // the embedded object's, when there is one
   std::vector<uint8_t> payload;  // kept for the automation layer, not read here
+  // At 100 %; an embedded object's is the extent it had when it was added.
+  BoxSize naturalSize = kDefaultNaturalSize;
 };
+
+// The shape's box in the page layout: its natural size at its scale.
+BoxSize ScaledSize(const InlineShapeData& data);
 
 class InlineShape {
  public:

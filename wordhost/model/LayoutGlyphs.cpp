@@ -11,8 +11,6 @@ namespace wordhost {
 
 namespace {
 
-constexpr float kObjectWidth = 96.0f;  // points at 100%
-constexpr float kObjectHeight = 72.0f;
 constexpr wchar_t kPageBreakChar = 0x0C;
 constexpr wchar_t kVerticalTab = 0x0B;
 
@@ -35,7 +33,7 @@ Glyph Measure(wchar_t c, const CharFormat& format, const BoxSize* box) {
   }
   if (c == kPageBreakChar) return {Glyph::Kind::kPageBreak, 0.0f, kLineSpacing * format.size};
   if (c == kInlineObject) {
-    BoxSize size = box ? *box : BoxSize{kObjectWidth, kObjectHeight};
+    const BoxSize size = box ? *box : kDefaultNaturalSize;
     return {Glyph::Kind::kObject, size.width, size.height};
   }
   if (IsBlank(c)) return Visible(Glyph::Kind::kSpace, c, format.size);
@@ -59,8 +57,7 @@ ObjectBoxes BoxesOf(const InlineShapes& shapes) {
   for (size_t i = 0; i < shapes.Count(); ++i) {
     const InlineShape& shape = *shapes.At(i);
     if (!shape.InDocument()) continue;
-    boxes[shape.Start()] = {kObjectWidth * shape.data().scaleWidth / 100.0f,
-                            kObjectHeight * shape.data().scaleHeight / 100.0f};
+    boxes[shape.Start()] = ScaledSize(shape.data());
   }
   return boxes;
 }

@@ -6,9 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "InlineShapes.h"
+
 namespace wordhost {
 
-class InlineShapes;
 class Story;
 
 // A line is this many times as tall as its largest font size.
@@ -39,19 +40,14 @@ inline bool EndsLine(Glyph::Kind kind) {
 // |", 0.75 for the wide "m w M W", 0.55 for digits, 0.5 for the rest (a tab included).
 float WidthFactor(wchar_t c);
 
-struct BoxSize {
-  float width = 0.0f;
-  float height = 0.0f;
-};
-
-// The inline shapes' boxes by the position of their characters: 96 x 72 points scaled by each
-// shape's width and height percentages.
+// The inline shapes' boxes by the position of their characters: each shape's natural size at its
+// scale.
 using ObjectBoxes = std::unordered_map<size_t, BoxSize>;
 ObjectBoxes BoxesOf(const InlineShapes& shapes);
 
 // One glyph per stored character. An inline object character without a box in boxes takes the
-// unscaled box. Paragraph marks end their paragraph even when hidden: the paragraphs are the
-// story's.
+// default natural size. Paragraph marks end their paragraph even when hidden: the paragraphs are
+// the story's.
 std::vector<Glyph> MeasureStory(const Story& story, const ObjectBoxes& boxes);
 
 }  // namespace wordhost
