@@ -141,7 +141,7 @@ start_environment() {
 }
 
 # COM servers that tests create by ProgID or CLSID, registered into each fresh prefix.
-COM_SERVERS=(marlincom.dll marlintestctl.dll)
+COM_SERVERS=(marlincom.dll marlintestctl.dll MARLIN.ocx)
 # Local servers register themselves.
 LOCAL_SERVERS=(wordhost.exe)
 

@@ -1,0 +1,202 @@
+#include "MarlinCtrl.h"
+
+#include "AboutBox.h"
+#include "ControlModule.h"
+#include "Guids.h"
+#include "MarlinCtrl_h.h"
+#include "Resource.h"
+
+#include <marlin/HResult.h>
+#include <marlin/Settings.h>
+#include <marlin/com/Module.h>
+#include <marlin/ole/DispatchArguments.h>
+#include <marlin/ole/Himetric.h>
+
+#include <cstring>
+#include <vector>
+
+namespace marlin::control {
+namespace {
+
+using marlin::ole::PropertyExchange;
+
+// RECOMPOSEONRESIZE, CANTLINKINSIDE, INSIDEOUT, ACTIVATEWHENVISIBLE, SETCLIENTSITEFIRST.
+constexpr DWORD kMiscStatus = 0x20191;
+constexpr SIZE kSizePixels = {300, 100};
+
+constexpr DISPID kDispidValidState = 1;
+constexpr DISPID kDispidSetMarlinMode = 2;
+
+const marlin::ole::ControlVerb kVerbs[] = {{OLEIVERB_PRIMARY, IDS_VERB_AUTHENTICATE}};
+const CLSID* const kPropertyPages[] = {&kClsidMarlinPropPage};
+
+const marlin::ole::ControlClass kClass = {
+    &CLSID_Marlin,
+    &LIBID_MARLINLib,
+    &DIID__DMarlin,
+    &DIID__DMarlinEvents,
+    kMiscStatus,
+    kSizePixels,
+    CMarlinCtrl::kPropertySetVersion,
+    kVerbs,
+    sizeof kVerbs / sizeof kVerbs[0],
+    kPropertyPages,
+    sizeof kPropertyPages / sizeof kPropertyPages[0],
+    false,
+};
+
+// The whole block's bytes, or none.
+std::vector<uint8_t> BytesOf(HGLOBAL block, SIZE_T count) {
+  marlin::GlobalLockGuard memory(block);
+  if (!memory.Bytes() || count > memory.Size()) return {};
+  return std::vector<uint8_t>(memory.Bytes(), memory.Bytes() + count);
+}
+
+// A new zero-filled block holding `bytes`.
+marlin::GlobalBlock BlockOf(const std::vector<uint8_t>& bytes) {
+  marlin::GlobalBlock block;
+  if (!block.AllocateZeroed(bytes.size())) return block;
+  marlin::GlobalLockGuard memory(block.Get());
+  if (!memory.Bytes()) return marlin::GlobalBlock();
+  std::memcpy(memory.Bytes(), bytes.data(), bytes.size());
+  return block;
+}
+
+}  // namespace
+
+CMarlinCtrl::CMarlinCtrl(IUnknown* outer)
+    : OleControl(outer, kClass), m_sizeDefault(marlin::ole::HimetricFromPixels(kSizePixels)) {
+  ControlModule::ReadInstallPath();
+}
+
+CMarlinCtrl::~CMarlinCtrl() = default;
+
+const marlin::ole::ControlClass& CMarlinCtrl::Class() { return kClass; }
+
+void CMarlinCtrl::OnDraw(HDC dc, const RECT& bounds) {
+  FillRect(dc, &bounds, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  // The live faces come with the verification run; until then the control shows its safe picture
+  // whenever it has a window.
+  if (Window()) m_picSafe.Draw(dc, bounds);
+}
+
+void CMarlinCtrl::DoPropExchange(PropertyExchange& exchange) {
+  // A property set of another version is not read: the control is then unsigned.
+  if (exchange.IsLoading() && exchange.Version() != kPropertySetVersion) {
+    m_sMarlinMode = 0;
+    return;
+  }
+  exchange.Short(L"MarlinMode", &m_sMarlinMode, 0);
+  ExchangeToken(exchange);
+  ExchangePicture(exchange, &m_picSafe);
+  ExchangePicture(exchange, &m_picInvalid);
+}
+
+void CMarlinCtrl::ExchangeToken(PropertyExchange& exchange) {
+  std::vector<uint8_t> token;
+  if (!exchange.IsLoading()) {
+    // An unsigned control writes no token; one whose verification after signing failed writes an
+    // empty one. Both read back as unsigned.
+    if (m_hToken) token = BytesOf(m_hToken.Get(), m_cbToken);
+    exchange.Blob(L"Token", &token, kMaxTokenBytes);
+    return;
+  }
+  m_hToken.Reset();
+  m_cbToken = 0;
+  if (!exchange.Blob(L"Token", &token, kMaxTokenBytes) || token.empty()) return;
+  m_hToken = BlockOf(token);
+  if (m_hToken) m_cbToken = static_cast<DWORD>(token.size());
+}
+
+void CMarlinCtrl::ExchangePicture(PropertyExchange& exchange, MetafilePicture* picture) {
+  std::vector<uint8_t> blob;
+  if (!exchange.IsLoading()) {
+    blob = picture->ToBlob();
+    exchange.Blob(picture->Name(), &blob, MetafilePicture::kMaxBlobBytes);
+    return;
+  }
+  picture->Clear();
+  // A picture that cannot be read is an empty one.
+  if (exchange.Blob(picture->Name(), &blob, MetafilePicture::kMaxBlobBytes))
+    picture->FromBlob(blob);
+}
+
+HRESULT CMarlinCtrl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                  UINT* argumentError) {
+  const marlin::ole::DispatchArguments arguments(params, argumentError);
+  switch (id) {
+    case kDispidValidState:
+      if (flags & DISPATCH_PROPERTYPUT) {
+        bool state = false;
+        MARLIN_RETURN_IF_FAILED(arguments.Expect(1));
+        MARLIN_RETURN_IF_FAILED(arguments.Bool(0, &state));
+        // Writing stores the value and does nothing else.
+        m_bValidState = state ? TRUE : FALSE;
+        return S_OK;
+      }
+      if (!(flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) return DISP_E_MEMBERNOTFOUND;
+      MARLIN_RETURN_IF_FAILED(arguments.Expect(0));
+      if (result) marlin::ole::ResultBool(result, m_bValidState != FALSE);
+      return S_OK;
+    case kDispidSetMarlinMode: {
+      if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+      int16_t mode = 0;
+      MARLIN_RETURN_IF_FAILED(arguments.Expect(1));
+      MARLIN_RETURN_IF_FAILED(arguments.Short(0, &mode));
+      // The mode is accepted and changes nothing.
+      if (result) marlin::ole::ResultLong(result, 0);
+      return S_OK;
+    }
+    default:
+      return OleControl::InvokeMember(id, flags, params, result, argumentError);
+  }
+}
+
+void CMarlinCtrl::OnAboutBox() { ShowAboutBox(nullptr); }
+
+HRESULT CMarlinCtrl::OnPrimaryVerb(IOleClientSite* site, HWND, const RECT* position) {
+  RECT rect = {};
+  if (position) rect = *position;
+  if (position &&
+      (rect.right - rect.left != kSizePixels.cx || rect.bottom - rect.top != kSizePixels.cy)) {
+    ApplyExtent(m_sizeDefault);
+  }
+  if (Window()) VerifyContent();
+  return InPlaceActivate(site, position, true);
+}
+
+SIZEL CMarlinCtrl::OnSetExtent(const SIZEL&) { return m_sizeDefault; }
+
+bool CMarlinCtrl::OnCreate() {
+  if (marlin::GetSettingFlag("FirstTime", true)) {
+    ShowAboutBox(nullptr);
+    marlin::SetSettingFlag("FirstTime", false);
+  }
+  if (!AllocateResultBlocks()) return false;
+  if (m_cbToken == 0)
+    SignContent();
+  else
+    VerifyContent();
+  InvalidateControl();
+  return true;
+}
+
+void CMarlinCtrl::OnDestroy() { m_bVerified = FALSE; }
+
+void CMarlinCtrl::OnSetFocus() { InvalidateControl(); }
+
+bool CMarlinCtrl::AllocateResultBlocks() {
+  return m_hSigImage.AllocateZeroed(kResultBlockBytes) &&
+         m_hSignerInfo.AllocateZeroed(kResultBlockBytes) &&
+         m_hCertInfo.AllocateZeroed(kResultBlockBytes);
+}
+
+// The signing run comes with the document signing: it asks for the signature file, takes the
+// document's content and signs it. Until then a new control stays unsigned.
+void CMarlinCtrl::SignContent() {}
+
+// The verification run comes with the document signing as well: it takes the document's content
+// again and verifies the token against it.
+void CMarlinCtrl::VerifyContent() {}
+
+}  // namespace marlin::control
