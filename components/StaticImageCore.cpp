@@ -12,125 +12,6 @@
 
 namespace vek {
 
-// The standard 16-colour default palette GDI uses for 4-bit DIBs (the VGA colours). RGBQUAD is
-// {blue, green, red, reserved}.
-const RGBQUAD kVgaPalette[16] = {
-    {0x00, 0x00, 0x00, 0},  // 0 black
-    {0x00, 0x00, 0x80, 0},  // 1 dark red
-    {0x00, 0x80, 0x00, 0},  // 2 dark green
-    {0x00, 0x80, 0x80, 0},  // 3 dark yellow
-    {0x80, 0x00, 0x00, 0},  // 4 dark blue
-    {0x80, 0x00, 0x80, 0},  // 5 dark magenta
-    {0x80, 0x80, 0x00, 0},  // 6 dark cyan
-    {0xC0, 0xC0, 0xC0, 0},  // 7 light grey
-    {0x80, 0x80, 0x80, 0},  // 8 grey
-    {0x00, 0x00, 0xFF, 0},  // 9 red
-    {0x00, 0xFF, 0x00, 0},  // 10 green
-    {0x00, 0xFF, 0xFF, 0},  // 11 yellow
-    {0xFF, 0x00, 0x00, 0},  // 12 blue
-    {0xFF, 0x00, 0xFF, 0},  // 13 magenta
-    {0xFF, 0xFF, 0x00, 0},  // 14 cyan
-    {0xFF, 0xFF, 0xFF, 0},  // 15 white
-};
-
-uint8_t NearestVgaIndex(uint8_t red, uint8_t green, uint8_t blue) {
-  uint8_t best = 0;
-  int bestDistance = INT_MAX;
-  for (int i = 0; i < 16; ++i) {
-    const int dr = red - kVgaPalette[i].rgbRed;
-    const int dg = green - kVgaPalette[i].rgbGreen;
-    const int db = blue - kVgaPalette[i].rgbBlue;
-    const int distance = dr * dr + dg * dg + db * db;
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = static_cast<uint8_t>(i);
-    }
-  }
-  return best;
-}
-
-// ---- 4-bit run-length encoding -----------------------------------------------------------------
-
-namespace {
-
-// The longest run one RLE count byte holds.
-constexpr int kMaxRun = 255;
-// An encoded run (2 bytes) is used from this many pixels on; shorter stretches go into absolute
-// runs, which cost half a byte a pixel plus a 2-byte header and word padding.
-constexpr int kMinEncodedRun = 4;
-
-// How many pixels from x on follow the pattern p[x], p[x + 1], p[x], p[x + 1], ... (one colour when
-// the two are equal), at most `limit` and never past the row.
-int AlternatingRun(const uint8_t* row, int x, int width, int limit) {
-  const uint8_t first = row[x] & 0x0F;
-  const uint8_t second = x + 1 < width ? (row[x + 1] & 0x0F) : first;
-  int run = 0;
-  while (run < limit && x + run < width && (row[x + run] & 0x0F) == ((run & 1) ? second : first)) {
-    ++run;
-  }
-  return run;
-}
-
-void EncodeRow(const uint8_t* row, int width, std::vector<uint8_t>& out) {
-  int x = 0;
-  while (x < width) {
-    const int run = AlternatingRun(row, x, width, kMaxRun);
-    if (run >= kMinEncodedRun) {
-      // Encoded mode: count, then the two colours the run alternates between.
-      const uint8_t first = row[x] & 0x0F;
-      const uint8_t second = (row[x + 1] & 0x0F);  // run >= 4, so x + 1 is inside the row
-      out.push_back(static_cast<uint8_t>(run));
-      out.push_back(static_cast<uint8_t>((first << 4) | second));
-      x += run;
-      continue;
-    }
-    // Pixels up to where the next encoded run starts, at most 255.
-    int end = x + 1;
-    while (end < width && end - x < kMaxRun &&
-           AlternatingRun(row, end, width, kMinEncodedRun) < kMinEncodedRun) {
-      ++end;
-    }
-    const int count = end - x;
-    if (count < 3) {
-      // Absolute mode needs at least 3 pixels; one or two pixels are one encoded run.
-      const uint8_t first = row[x] & 0x0F;
-      const uint8_t second = count == 2 ? (row[x + 1] & 0x0F) : 0;
-      out.push_back(static_cast<uint8_t>(count));
-      out.push_back(static_cast<uint8_t>((first << 4) | second));
-    } else {
-      // Absolute mode: 00, count, the pixels two to a byte (first in the high nibble), the bytes
-      // padded to a 16-bit boundary.
-      out.push_back(0);
-      out.push_back(static_cast<uint8_t>(count));
-      const int bytes = (count + 1) / 2;
-      for (int i = 0; i < bytes; ++i) {
-        const uint8_t high = row[x + 2 * i] & 0x0F;
-        const uint8_t low = 2 * i + 1 < count ? (row[x + 2 * i + 1] & 0x0F) : 0;
-        out.push_back(static_cast<uint8_t>((high << 4) | low));
-      }
-      if (bytes & 1) out.push_back(0);
-    }
-    x = end;
-  }
-}
-
-}  // namespace
-
-std::vector<uint8_t> EncodeRle4(const uint8_t* indices, int width, int height) {
-  std::vector<uint8_t> out;
-  if (!indices || width < 1 || height < 1) return out;
-  // A row never takes more than its absolute runs: per 255 pixels 2 + 128 bytes, plus the escape.
-  const size_t perRow =
-      static_cast<size_t>((width + kMaxRun - 1) / kMaxRun) * 2 + static_cast<size_t>(width) / 2 + 4;
-  out.reserve(perRow * static_cast<size_t>(height) / 4 + 16);
-  for (int y = 0; y < height; ++y) {
-    EncodeRow(indices + static_cast<size_t>(y) * static_cast<size_t>(width), width, out);
-    out.push_back(0);
-    out.push_back(y + 1 < height ? 0 : 1);  // end of line, or end of bitmap after the last row
-  }
-  return out;
-}
-
 // ---- fitting ------------------------------------------------------------------------------------
 
 namespace {
@@ -161,202 +42,20 @@ RECT FitIntoCanvas(LONG width, LONG height) {
   return target;
 }
 
-// ---- packed DIBs --------------------------------------------------------------------------------
-
-bool ViewPackedDib(const BYTE* block, size_t size, PackedDibView* view) {
-  if (!block || !view || size < 4) return false;
-  PackedDibView::Info& info = view->info;
-  std::memset(&info, 0, sizeof info);
-
-  const uint32_t headerSize = marlin::LoadU32LE(block);
-  int64_t width = 0, height = 0;
-  uint32_t bitCount = 0, compression = BI_RGB, sizeImage = 0, colourCount = 0;
-  uint64_t tableOffset = 0, entrySize = 0;
-  bool core = false;
-  if (headerSize == sizeof(BITMAPCOREHEADER)) {
-    if (size < sizeof(BITMAPCOREHEADER)) return false;
-    core = true;
-    width = marlin::LoadU16LE(block + 4);  // 16-bit, unsigned
-    height = marlin::LoadU16LE(block + 6);
-    bitCount = marlin::LoadU16LE(block + 10);
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) return false;
-    colourCount = bitCount <= 8 ? 1u << bitCount : 0;
-    tableOffset = sizeof(BITMAPCOREHEADER);
-    entrySize = sizeof(RGBTRIPLE);
-  } else if (headerSize >= sizeof(BITMAPINFOHEADER)) {
-    if (headerSize > size) return false;
-    width = static_cast<int32_t>(marlin::LoadU32LE(block + 4));
-    height = static_cast<int32_t>(marlin::LoadU32LE(block + 8));
-    bitCount = marlin::LoadU16LE(block + 14);
-    compression = marlin::LoadU32LE(block + 16);
-    sizeImage = marlin::LoadU32LE(block + 20);
-    const uint32_t clrUsed = marlin::LoadU32LE(block + 32);
-    switch (compression) {
-      case BI_RGB:
-        if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
-            bitCount != 32) {
-          return false;
-        }
-        break;
-      case BI_BITFIELDS:
-        if (bitCount != 16 && bitCount != 32) return false;
-        break;
-      case BI_RLE8:
-        if (bitCount != 8 || height < 0) return false;
-        break;
-      case BI_RLE4:
-        if (bitCount != 4 || height < 0) return false;
-        break;
-      default:  // BI_JPEG, BI_PNG and anything unknown
-        return false;
-    }
-    tableOffset = headerSize;
-    if (compression == BI_BITFIELDS) {
-      // The three masks follow a 40-byte header, and are part of any larger one.
-      const uint64_t masksEnd = sizeof(BITMAPINFOHEADER) + 3 * sizeof(DWORD);
-      if (masksEnd > size) return false;
-      std::memcpy(info.colours, block + sizeof(BITMAPINFOHEADER), 3 * sizeof(DWORD));
-      if (tableOffset < masksEnd) tableOffset = masksEnd;
-    }
-    if (bitCount <= 8) {
-      colourCount = clrUsed ? clrUsed : 1u << bitCount;
-      if (colourCount > (1u << bitCount)) return false;
-    } else {
-      colourCount = clrUsed;  // an optional table for palette devices, skipped
-    }
-    entrySize = sizeof(RGBQUAD);
-  } else {
-    return false;
-  }
-
-  if (width <= 0 || height == 0) return false;
-  const bool topDown = height < 0;
-  if (topDown) height = -height;  // from a 32-bit value: cannot overflow in 64 bits
-
-  const uint64_t bitsOffset = tableOffset + static_cast<uint64_t>(colourCount) * entrySize;
-  if (tableOffset > size || bitsOffset > size) return false;
-  const uint64_t remaining = size - bitsOffset;
-
-  uint64_t bitsSize;
-  if (compression == BI_RLE4 || compression == BI_RLE8) {
-    if (sizeImage == 0 || sizeImage > remaining) return false;
-    bitsSize = sizeImage;
-  } else {
-    const uint64_t stride = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
-    if (stride > remaining || static_cast<uint64_t>(height) > remaining / stride) return false;
-    bitsSize = stride * static_cast<uint64_t>(height);
-  }
-
-  // The header GDI gets. Uncompressed bits get their true size: GDI does not read biSizeImage
-  // for them, and a value the caller got wrong is not passed on.
-  BITMAPINFOHEADER& h = info.header;
-  h.biSize = sizeof(BITMAPINFOHEADER);
-  h.biWidth = static_cast<LONG>(width);
-  h.biHeight = static_cast<LONG>(topDown ? -height : height);
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<WORD>(bitCount);
-  h.biCompression = compression;
-  h.biSizeImage = static_cast<DWORD>(bitsSize);
-  if (!core) {
-    h.biXPelsPerMeter = static_cast<LONG>(marlin::LoadU32LE(block + 24));
-    h.biYPelsPerMeter = static_cast<LONG>(marlin::LoadU32LE(block + 28));
-  }
-  if (bitCount <= 8) {
-    h.biClrUsed = colourCount;
-    const BYTE* table = block + tableOffset;
-    for (uint32_t i = 0; i < colourCount; ++i) {
-      const BYTE* e = table + i * entrySize;
-      info.colours[i].rgbBlue = e[0];
-      info.colours[i].rgbGreen = e[1];
-      info.colours[i].rgbRed = e[2];
-      info.colours[i].rgbReserved = 0;
-    }
-  }
-
-  view->bits = block + bitsOffset;
-  view->bitsSize = static_cast<size_t>(bitsSize);
-  view->width = static_cast<LONG>(width);
-  view->height = static_cast<LONG>(height);
-  return true;
-}
-
-// ---- GDI helpers --------------------------------------------------------------------------------
+// ---- canvas -------------------------------------------------------------------------------------
 
 namespace {
 
-// The screen's device context for one scope.
-class ScreenDc {
- public:
-  ScreenDc() : dc_(GetDC(nullptr)) {}
-  ~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, dc_);
-  }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-// A memory device context for one scope.
-class MemoryDc {
- public:
-  explicit MemoryDc(HDC compatible) : dc_(CreateCompatibleDC(compatible)) {}
-  ~MemoryDc() {
-    if (dc_) DeleteDC(dc_);
-  }
-  MemoryDc(const MemoryDc&) = delete;
-  MemoryDc& operator=(const MemoryDc&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-// A GDI bitmap deleted at the end of the scope.
-class OwnedBitmap {
- public:
-  explicit OwnedBitmap(HBITMAP bitmap) : bitmap_(bitmap) {}
-  ~OwnedBitmap() {
-    if (bitmap_) DeleteObject(bitmap_);
-  }
-  OwnedBitmap(const OwnedBitmap&) = delete;
-  OwnedBitmap& operator=(const OwnedBitmap&) = delete;
-  HBITMAP Get() const { return bitmap_; }
-
- private:
-  HBITMAP bitmap_;
-};
-
-// The painting routine shared by Draw and the canvas fitting: the whole DIB into (left, top, width,
-// height), stretch mode BLACKONWHITE, SetDIBitsToDevice when the sizes match exactly, else
-// StretchDIBits with SRCCOPY; colours as RGB, no palette selected. The device context's stretch
-// mode is restored afterwards. False when GDI painted nothing.
-bool PaintDib(HDC dc, const PackedDibView& dib, int left, int top, int width, int height) {
-  const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(&dib.info);
-  const int previousMode = SetStretchBltMode(dc, BLACKONWHITE);
-  int lines;
-  if (width == dib.width && height == dib.height) {
-    lines = SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(height),
-                              0, 0, 0, static_cast<UINT>(height), dib.bits, info, DIB_RGB_COLORS);
-  } else {
-    lines = StretchDIBits(dc, left, top, width, height, 0, 0, dib.width, dib.height, dib.bits, info,
-                          DIB_RGB_COLORS, SRCCOPY);
-  }
-  if (previousMode) SetStretchBltMode(dc, previousMode);
-  return lines > 0;  // 0: nothing painted; GDI_ERROR (-1): failed
-}
-
-// Fits the source into the white 600 x 200 canvas and returns the
-// canvas as 4-bit indices into kVgaPalette, bottom-up rows; empty on failure.
-std::vector<uint8_t> FitIntoCanvasIndices(const PackedDibView& source) {
+// Fits the source into the white 600 x 200 canvas and returns the canvas as the stored bitmap: a
+// packed 4-bit RLE DIB in the VGA colours; empty on failure.
+std::vector<uint8_t> FitIntoCanvasDib(const marlin::PackedDibView& source) {
   std::vector<uint8_t> none;
-  ScreenDc screen;
-  if (!screen.Get()) return none;
-  MemoryDc memory(screen.Get());
-  if (!memory.Get()) return none;
-  OwnedBitmap canvas(CreateCompatibleBitmap(screen.Get(), kStaticImageWidth, kStaticImageHeight));
+  marlin::ScopedWindowDc screen(nullptr);
+  if (!screen) return none;
+  marlin::ScopedMemoryDc memory(screen.Get());
+  if (!memory) return none;
+  marlin::ScopedBitmap canvas(
+      CreateCompatibleBitmap(screen.Get(), kStaticImageWidth, kStaticImageHeight));
   if (!canvas.Get()) return none;
 
   {
@@ -369,69 +68,13 @@ std::vector<uint8_t> FitIntoCanvasIndices(const PackedDibView& source) {
     const RECT target = FitIntoCanvas(source.width, source.height);
     const int w = target.right - target.left, h = target.bottom - target.top;
     // A source so thin that it shrinks to nothing leaves the canvas white.
-    if (w > 0 && h > 0 && !PaintDib(memory.Get(), source, target.left, target.top, w, h)) {
+    if (w > 0 && h > 0 && !marlin::PaintDib(memory.Get(), source, target.left, target.top, w, h)) {
       return none;
     }
     GdiFlush();
   }  // the canvas is deselected: GetDIBits must not read a selected bitmap
 
-  // Read back as 24 bits per pixel, bottom-up.
-  constexpr size_t kStride = (kStaticImageWidth * 24 + 31) / 32 * 4;
-  std::vector<uint8_t> pixels(kStride * kStaticImageHeight);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = kStaticImageWidth;
-  info.bmiHeader.biHeight = kStaticImageHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  if (GetDIBits(memory.Get(), canvas.Get(), 0, kStaticImageHeight, pixels.data(), &info,
-                DIB_RGB_COLORS) != kStaticImageHeight) {
-    return none;
-  }
-
-  // Every canvas pixel becomes the nearest of the 16 VGA colours of the stored colour table.
-  std::vector<uint8_t> indices(static_cast<size_t>(kStaticImageWidth) * kStaticImageHeight);
-  uint32_t lastColour = 0xFFFFFFFFu;
-  uint8_t lastIndex = 0;
-  for (LONG y = 0; y < kStaticImageHeight; ++y) {
-    const uint8_t* p = pixels.data() + kStride * static_cast<size_t>(y);
-    uint8_t* out = indices.data() + static_cast<size_t>(y) * kStaticImageWidth;
-    for (LONG x = 0; x < kStaticImageWidth; ++x, p += 3) {
-      const uint32_t colour = p[0] | (p[1] << 8) | (p[2] << 16);
-      if (colour != lastColour) {
-        lastColour = colour;
-        lastIndex = NearestVgaIndex(p[2], p[1], p[0]);
-      }
-      out[x] = lastIndex;
-    }
-  }
-  return indices;
-}
-
-// The stored bitmap as a packed DIB: BITMAPINFOHEADER (600 x 200, 4 bits, BI_RLE4), the 16-entry
-// VGA colour table, the RLE bits.
-std::vector<uint8_t> PackRle4Dib(const std::vector<uint8_t>& rle) {
-  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + sizeof kVgaPalette + rle.size());
-  marlin::ByteWriter w(dib.data(), dib.size());
-  w.WriteU32(sizeof(BITMAPINFOHEADER))
-      .WriteU32(static_cast<uint32_t>(kStaticImageWidth))
-      .WriteU32(static_cast<uint32_t>(kStaticImageHeight))
-      .WriteU16(1)                                  // planes
-      .WriteU16(4)                                  // bit count
-      .WriteU32(BI_RLE4)                            // compression
-      .WriteU32(static_cast<uint32_t>(rle.size()))  // image size
-      .WriteU32(0)                                  // x pixels per metre
-      .WriteU32(0)                                  // y pixels per metre
-      .WriteU32(0)                                  // colours used: all 16
-      .WriteU32(0);                                 // colours important: all
-  for (const RGBQUAD& c : kVgaPalette) {
-    const uint8_t entry[4] = {c.rgbBlue, c.rgbGreen, c.rgbRed, 0};
-    w.WriteBytes(entry, 4);
-  }
-  w.WriteBytes(rle.data(), rle.size());
-  if (!w.Ok()) dib.clear();
-  return dib;
+  return marlin::Rle4DibOfBitmap(memory.Get(), canvas.Get(), kStaticImageWidth, kStaticImageHeight);
 }
 
 }  // namespace
@@ -514,11 +157,12 @@ HRESULT StaticImageCore::Draw(HDC dc, const RECT* target, DWORD /*flags*/) const
     return E_INVALIDARG;
   }
   marlin::GlobalLockGuard locked(bitmap_.Get());
-  PackedDibView view;
-  if (!locked.Bytes() || !ViewPackedDib(locked.Bytes(), bitmap_.Size(), &view)) {
+  marlin::PackedDibView view;
+  if (!locked.Bytes() || !marlin::ViewPackedDib(locked.Bytes(), bitmap_.Size(), &view)) {
     return E_UNEXPECTED;
   }
-  PaintDib(dc, view, target->left, target->top, static_cast<int>(width), static_cast<int>(height));
+  marlin::PaintDib(dc, view, target->left, target->top, static_cast<int>(width),
+                   static_cast<int>(height));
   return S_OK;
 }
 
@@ -545,11 +189,9 @@ HRESULT StaticImageCore::SetDIB(HGLOBAL dib, LONG format) {
   std::vector<uint8_t> packed;
   try {
     marlin::GlobalLockGuard bytes(copy.Get());
-    PackedDibView view;
-    if (!bytes.Bytes() || !ViewPackedDib(bytes.Bytes(), size, &view)) return E_UNEXPECTED;
-    const std::vector<uint8_t> indices = FitIntoCanvasIndices(view);
-    if (indices.empty()) return E_UNEXPECTED;
-    packed = PackRle4Dib(EncodeRle4(indices.data(), kStaticImageWidth, kStaticImageHeight));
+    marlin::PackedDibView view;
+    if (!bytes.Bytes() || !marlin::ViewPackedDib(bytes.Bytes(), size, &view)) return E_UNEXPECTED;
+    packed = FitIntoCanvasDib(view);
   } catch (const std::bad_alloc&) {
     return E_UNEXPECTED;
   }

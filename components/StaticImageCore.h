@@ -6,13 +6,15 @@
 // The COM class VekStaticImage forwards IVekSigImage, IVekStaticImage and IVekPersistMem to one
 // StaticImageCore; Clone builds a new object and calls CopyFrom.
 //
-// The 4-bit RLE bitmap is produced by this file's own encoder (EncodeRle4), not by GDI: Wine's
-// GetDIBits never produces BI_RLE4 output, and encoding here makes the stored bytes independent of
-// the display driver. GDI is used to paint the source into the canvas, to read the canvas back as
-// 24 bits per pixel and to draw the stored bitmap.
+// The 4-bit RLE bitmap is produced by the project's own encoder (marlin/Rle4Bitmap.h), not by GDI.
+// GDI is used to paint the source into the canvas, to read the canvas back and to draw the stored
+// bitmap.
 #pragma once
 
 #include "VekComponents.h"
+
+#include <marlin/PackedDib.h>
+#include <marlin/Rle4Bitmap.h>
 
 #include <windows.h>
 
@@ -35,55 +37,18 @@ constexpr LONG kDibFormatPackedGlobal = 1;
 // The format held while a bitmap is held: a packed 4-bit RLE DIB.
 constexpr WORD kDibFormatRle4 = 6;
 
-// The 16-entry colour table of the stored bitmap: the standard 16-colour default palette GDI uses
-// for 4-bit DIBs (the VGA colours), in this order: black, dark red, dark green, dark yellow, dark
-// blue, dark magenta, dark cyan, light grey 0xC0C0C0, grey 0x808080, red, green, yellow, blue,
-// magenta, cyan, white.
-extern const RGBQUAD kVgaPalette[16];
-
-// The index in kVgaPalette nearest to (red, green, blue): the smallest squared distance in RGB,
-// the lower index on a tie.
-uint8_t NearestVgaIndex(uint8_t red, uint8_t green, uint8_t blue);
-
-// Encodes a 4-bit image as BI_RLE4 bits. `indices` holds width x height colour indices (0-15), one
-// per byte, row by row from the bottom row up (the order DIBs store rows); width and height are at
-// least 1 and width at most 65535. Every row is coded in full (no delta escapes): encoded runs of
-// up to 255 pixels of one colour or of two alternating colours, absolute runs of 3 to 255 pixels
-// padded to a 16-bit boundary, 00 00 after every row but the last, 00 01 after the last. An empty
-// result means invalid arguments.
-std::vector<uint8_t> EncodeRle4(const uint8_t* indices, int width, int height);
+// The stored bitmap's colours and encoding, and the checked view of packed DIBs, live in common/,
+// where the signing control uses them too.
+using marlin::EncodeRle4;
+using marlin::kVgaPalette;
+using marlin::NearestVgaIndex;
+using marlin::PackedDibView;
+using marlin::ViewPackedDib;
 
 // Where a source of w x h pixels goes inside the 600 x 200 canvas:
 // rx = w / 600 and ry = h / 200 in single precision; a relatively wider source fills the width and
 // is centred vertically, otherwise it fills the height and is centred horizontally.
 RECT FitIntoCanvas(LONG width, LONG height);
-
-// A packed DIB (header, colour table or masks, bits) whose parts were all checked to lie inside
-// its block.
-struct PackedDibView {
-  // The header as GDI gets it: the caller's header converted to a BITMAPINFOHEADER (a
-  // BITMAPCOREHEADER's RGBTRIPLE table widened to RGBQUADs, larger headers cut to 40 bytes with
-  // their three bit-field masks kept), followed by room for 256 colour entries. GDI therefore reads
-  // no header or colour-table byte from the caller's block, only the checked bits.
-  struct Info {
-    BITMAPINFOHEADER header;
-    RGBQUAD colours[256];  // also the three DWORD masks of BI_BITFIELDS, in colours[0..2]
-  };
-  Info info;
-  const BYTE* bits = nullptr;
-  size_t bitsSize = 0;
-  LONG width = 0;   // pixels, > 0
-  LONG height = 0;  // pixels, > 0 (the absolute value of a top-down DIB's height)
-};
-
-// Checks every header field of the packed DIB in [block, block + size): header size 12
-// (BITMAPCOREHEADER) or at least 40 (BITMAPINFOHEADER and its successors), width and height,
-// bit count, compression, colour-table size (and the three masks of BI_BITFIELDS), and the size of
-// the bits (stride x height for uncompressed bits, biSizeImage for BI_RLE4 / BI_RLE8). Accepted:
-// 1, 4, 8, 16, 24 and 32 bits uncompressed, 16 and 32 bits BI_BITFIELDS, bottom-up BI_RLE4 and
-// BI_RLE8. Returns false, having read nothing outside the block, when any part does not fit or a
-// field is not one of those.
-bool ViewPackedDib(const BYTE* block, size_t size, PackedDibView* view);
 
 namespace static_detail {
 

@@ -8,6 +8,7 @@
 #include "VekComponents.h"
 
 #include <marlin/ByteOrder.h>
+#include <marlin/PointCodes.h>
 #include <marlin/ScopedGdi.h>
 
 #include <windows.h>
@@ -25,20 +26,10 @@ constexpr ULONG VekMaxPoints = 2048;
 constexpr ULONG kVecImageHeaderSize = 32;
 constexpr ULONG kVecImageFixedSize = 44;
 constexpr uint16_t kVecImageKind = 1;
-// The longest point code.
-constexpr size_t kMaxPointCodeSize = 5;
-
-// Codes the move from the previous point to (x, y) with the point-code table: x is taken
-// as its 15-bit value and y as its 16-bit value, the code is chosen from m = max(|dx|, |dy|) and
-// the pen state. A y difference above 32767 is coded the other way round, which the 16-bit
-// wraparound of the reader turns back into the same y. Writes the code to `out` and returns its
-// length (1-5).
-size_t EncodePointCode(int prevX, int prevY, int x, int y, bool down, uint8_t out[5]);
-
-// Reads one point code. The new point is the previous one moved by the code, each coordinate with
-// 16-bit wraparound (0 to 65535). Returns false, leaving the reader where it was, when the code
-// runs past the reader's end.
-bool DecodePointCode(marlin::ByteReader& reader, int prevX, int prevY, int* x, int* y, bool* down);
+// The point codes live in common/, where the signing control reads them too.
+using marlin::DecodePointCode;
+using marlin::EncodePointCode;
+using marlin::kMaxPointCodeSize;
 
 // The pen width in image units for drawing and capture: ceil(ceil((rx + ry) / 2) * width * 0.01),
 // at least 1.

@@ -84,6 +84,23 @@ class ScopedWindowDc {
   HDC dc_;
 };
 
+// A memory device context compatible with another (the screen's for null), deleted when it goes.
+class ScopedMemoryDc {
+ public:
+  explicit ScopedMemoryDc(HDC compatible) : dc_(CreateCompatibleDC(compatible)) {}
+  ~ScopedMemoryDc() {
+    if (dc_) DeleteDC(dc_);
+  }
+  ScopedMemoryDc(const ScopedMemoryDc&) = delete;
+  ScopedMemoryDc& operator=(const ScopedMemoryDc&) = delete;
+
+  HDC Get() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ private:
+  HDC dc_;
+};
+
 // A device context's state, saved for one scope (SaveDC) and restored at its end (RestoreDC of
 // that very state).
 class SavedDcState {
