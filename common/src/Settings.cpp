@@ -57,4 +57,39 @@ bool SetSettingFlag(const char* name, bool flag) {
   return WriteString(name, word, sizeof word);
 }
 
+bool GetSettingBinary(const char* name, DWORD capacity, std::vector<uint8_t>* value) {
+  RegKey key;
+  if (!value || key.Open(HKEY_CURRENT_USER, kSettingsKeyPath, KEY_QUERY_VALUE) != ERROR_SUCCESS)
+    return false;
+  // The size first, so that a value larger than the capacity is never read.
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExA(key.Get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+      type != REG_BINARY || size > capacity)
+    return false;
+  std::vector<uint8_t> bytes(size ? size : 1);
+  // The value may have changed since; a longer one now fails with ERROR_MORE_DATA.
+  if (RegQueryValueExA(key.Get(), name, nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS ||
+      type != REG_BINARY || size > capacity)
+    return false;
+  bytes.resize(size);
+  *value = std::move(bytes);
+  return true;
+}
+
+bool SetSettingBinary(const char* name, const void* bytes, DWORD size) {
+  RegKey key;
+  return key.Create(HKEY_CURRENT_USER, kSettingsKeyPath, KEY_SET_VALUE) == ERROR_SUCCESS &&
+         RegSetValueExA(key.Get(), name, 0, REG_BINARY, static_cast<const BYTE*>(bytes), size) ==
+             ERROR_SUCCESS;
+}
+
+bool DeleteSetting(const char* name) {
+  RegKey key;
+  const LONG opened = key.Open(HKEY_CURRENT_USER, kSettingsKeyPath, KEY_SET_VALUE);
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  const LONG deleted = RegDeleteValueA(key.Get(), name);
+  return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace marlin

@@ -2,7 +2,11 @@
 // HKEY_CURRENT_USER (SettingsKey.h). Texts are ANSI.
 #pragma once
 
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace marlin {
 
@@ -21,5 +25,16 @@ bool GetSettingFlag(const char* name, bool defaultValue);
 // Creates the key when it is missing and writes "True" or "False" as a string value of 8 bytes
 // (the word followed by zero bytes). False when it cannot be written.
 bool SetSettingFlag(const char* name, bool flag);
+
+// Reads the binary value `name` of at most `capacity` bytes into *value. False, with *value
+// unchanged, when the key or the value cannot be read, the value is of another type or longer.
+bool GetSettingBinary(const char* name, DWORD capacity, std::vector<uint8_t>* value);
+
+// Creates the key when it is missing and writes `size` bytes as a binary value. False when it
+// cannot be written.
+bool SetSettingBinary(const char* name, const void* bytes, DWORD size);
+
+// Deletes the value `name`; true when it is gone afterwards (also when it was never there).
+bool DeleteSetting(const char* name);
 
 }  // namespace marlin

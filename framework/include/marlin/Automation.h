@@ -7,6 +7,8 @@
 #include <oleauto.h>
 
 #include <initializer_list>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +77,13 @@ class Variant {
   bool AsBool(bool fallback = false) const {
     return Convert(VT_BOOL, fallback, [](VARIANT& c) { return V_BOOL(&c) != VARIANT_FALSE; });
   }
+  // Conversions for callers that must tell a value from one that does not convert.
+  std::optional<long> ToLong() const {
+    return Convert(VT_I4, std::optional<long>(), [](VARIANT& c) { return V_I4(&c); });
+  }
+  std::optional<float> ToFloat() const {
+    return Convert(VT_R4, std::optional<float>(), [](VARIANT& c) { return V_R4(&c); });
+  }
   std::wstring AsText() const {
     return Convert(VT_BSTR, std::wstring(), [](VARIANT& c) {
       return std::wstring(V_BSTR(&c) ? V_BSTR(&c) : L"", SysStringLen(V_BSTR(&c)));
@@ -108,19 +117,22 @@ struct CallResult {
   bool Ok() const { return SUCCEEDED(hr); }
 };
 
-// Calls member `name` of `object` with `flags` (DISPATCH_METHOD, DISPATCH_PROPERTYGET, ...) and
+// The DISPID of member `name` of `object`.
+inline HRESULT IdOfName(IDispatch* object, const wchar_t* name, DISPID* id) {
+  if (!object) return E_POINTER;
+  LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
+  return object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, id);
+}
+
+// Calls member `id` of `object` with `flags` (DISPATCH_METHOD, DISPATCH_PROPERTYGET, ...) and
 // the arguments in their natural order.
-inline CallResult CallByName(IDispatch* object, const wchar_t* name, WORD flags,
-                             std::vector<Variant> arguments = {}) {
+inline CallResult CallById(IDispatch* object, DISPID id, WORD flags,
+                           std::vector<Variant> arguments = {}) {
   CallResult result;
   if (!object) {
     result.hr = E_POINTER;
     return result;
   }
-  DISPID id = 0;
-  LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
-  result.hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(result.hr)) return result;
   // IDispatch takes its arguments last first.
   std::vector<VARIANT> reversed;
   for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) reversed.push_back(*it->Get());
@@ -145,6 +157,19 @@ inline CallResult CallByName(IDispatch* object, const wchar_t* name, WORD flags,
   return result;
 }
 
+// Calls member `name` of `object` with `flags` and the arguments in their natural order.
+inline CallResult CallByName(IDispatch* object, const wchar_t* name, WORD flags,
+                             std::vector<Variant> arguments = {}) {
+  DISPID id = 0;
+  const HRESULT hr = IdOfName(object, name, &id);
+  if (FAILED(hr)) {
+    CallResult result;
+    result.hr = hr;
+    return result;
+  }
+  return CallById(object, id, flags, std::move(arguments));
+}
+
 inline CallResult Get(IDispatch* object, const wchar_t* name, std::vector<Variant> arguments = {}) {
   return CallByName(object, name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(arguments));
 }
@@ -155,5 +180,58 @@ inline CallResult Call(IDispatch* object, const wchar_t* name,
                        std::vector<Variant> arguments = {}) {
   return CallByName(object, name, DISPATCH_METHOD, std::move(arguments));
 }
+
+// Calls members of many objects of a few kinds, looking each member's DISPID up once per kind and
+// reusing it: a client that walks thousands of objects of one type then pays one look-up per
+// member instead of one per call. A kind is the caller's name for a type ("Range", "Font"); all
+// objects it calls one kind must share that type. Counts the calls it makes to objects (look-ups
+// and invocations), each a round trip when the objects live in another process.
+class CachedDispatch {
+ public:
+  CallResult Invoke(IDispatch* object, const wchar_t* kind, const wchar_t* name, WORD flags,
+                    std::vector<Variant> arguments = {}) {
+    DISPID id = 0;
+    const HRESULT hr = IdOf(object, kind, name, &id);
+    if (FAILED(hr)) {
+      CallResult result;
+      result.hr = hr;
+      return result;
+    }
+    ++calls_;
+    return CallById(object, id, flags, std::move(arguments));
+  }
+  CallResult Get(IDispatch* object, const wchar_t* kind, const wchar_t* name,
+                 std::vector<Variant> arguments = {}) {
+    return Invoke(object, kind, name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(arguments));
+  }
+  CallResult Put(IDispatch* object, const wchar_t* kind, const wchar_t* name, Variant value) {
+    return Invoke(object, kind, name, DISPATCH_PROPERTYPUT, {std::move(value)});
+  }
+  CallResult Call(IDispatch* object, const wchar_t* kind, const wchar_t* name,
+                  std::vector<Variant> arguments = {}) {
+    return Invoke(object, kind, name, DISPATCH_METHOD, std::move(arguments));
+  }
+
+  // Look-ups and invocations made so far.
+  unsigned long Calls() const { return calls_; }
+
+ private:
+  HRESULT IdOf(IDispatch* object, const wchar_t* kind, const wchar_t* name, DISPID* id) {
+    if (!object) return E_POINTER;
+    const auto key = std::make_pair(std::wstring(kind), std::wstring(name));
+    const auto known = ids_.find(key);
+    if (known != ids_.end()) {
+      *id = known->second;
+      return S_OK;
+    }
+    ++calls_;
+    const HRESULT hr = IdOfName(object, name, id);
+    if (SUCCEEDED(hr)) ids_.emplace(key, *id);
+    return hr;
+  }
+
+  std::map<std::pair<std::wstring, std::wstring>, DISPID> ids_;
+  unsigned long calls_ = 0;
+};
 
 }  // namespace marlin
