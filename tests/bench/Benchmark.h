@@ -16,6 +16,10 @@ struct Benchmark {
   std::function<void()> baseline;
   int iterations;   // calls of each function per round
   double maxRatio;  // the operation's allowed cost relative to its baseline; 0: report only
+  // Further figures printed under the row when given (called after the row is timed).
+  std::function<std::string()> detail = nullptr;
+  // Timed rounds of each function; fewer for operations that take many seconds.
+  int rounds = 15;
 };
 
 // Adds a benchmark to the program's list; called from static registrars of each subsystem's file.

@@ -56,7 +56,6 @@ bool Register(Benchmark benchmark) {
 int main(int argc, char** argv) {
   using namespace marlin_bench;
   const char* filter = argc > 1 ? argv[1] : nullptr;
-  const int rounds = 15;
   bool withinLimits = true;
 
   std::printf("%-48s %12s %12s %7s %6s\n", "operation (baseline)", "per call", "baseline", "ratio",
@@ -67,7 +66,7 @@ int main(int argc, char** argv) {
     TimeRound(b.operation, std::max(1, b.iterations / 10));
     TimeRound(b.baseline, std::max(1, b.iterations / 10));
     std::vector<double> op, base;
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < b.rounds; ++r) {
       op.push_back(TimeRound(b.operation, b.iterations));
       base.push_back(TimeRound(b.baseline, b.iterations));
     }
@@ -83,6 +82,7 @@ int main(int argc, char** argv) {
     std::printf("%-48s %9.2f %-2s %9.2f %-2s %7.2f %6s%s\n", b.name.c_str(), opScaled, opUnit,
                 baseScaled, baseUnit, ratio, limit, over ? "  OVER LIMIT" : "");
     std::printf("  (%s)\n", b.baselineName.c_str());
+    if (b.detail) std::printf("  %s\n", b.detail().c_str());
   }
   return withinLimits ? 0 : 1;
 }

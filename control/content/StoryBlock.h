@@ -1,0 +1,40 @@
+// The story block of one text range: its text as the user sees it, where each recorded kind of
+// character formatting applies, and each paragraph's alignment.
+#pragma once
+
+#include "ContentBuffer.h"
+#include "DocContent.h"
+#include "WordCalls.h"
+
+#include <string>
+
+namespace marlin::content {
+
+class StoryBlock {
+ public:
+  StoryBlock(WordCalls& word, ContentBuffer& out, ExtractionStats& stats)
+      : word_(word), out_(out), stats_(stats) {}
+
+  // Appends the block of `range` (a Word Range, which the walk moves and leaves as it found it).
+  // False when Word fails a call; what was appended is then incomplete.
+  bool Append(IDispatch* range);
+
+  // The end position of the last story appended.
+  long LastEnd() const { return lastEnd_; }
+
+ private:
+  bool AppendText(const std::wstring& text);
+  // One run section: `marker` (none for a colour pass, whose index is its marker) and the ranges
+  // of the story up to `end` with Find.Font.<property> = value.
+  bool AppendRuns(IDispatch* range, const char* marker, const wchar_t* property, long value,
+                  long end);
+  bool AppendAlignments(IDispatch* range);
+  bool Execute(IDispatch* find, bool* found);
+
+  WordCalls& word_;
+  ContentBuffer& out_;
+  ExtractionStats& stats_;
+  long lastEnd_ = 0;
+};
+
+}  // namespace marlin::content

@@ -1,0 +1,192 @@
+// Reading the content of formatted documents from the Word stand-in, against the automation
+// calls the content layout cannot do without, each made as cheaply as a call can be.
+//
+// The stand-in is started through COM by the first row that needs it (the benchmark's Wine prefix
+// has it registered) and quit when the program ends. Each row's document is built through the
+// object model: a "page" is ten paragraphs of about 300 characters, each with a bold, an italic
+// and a coloured word and an alignment of its own, and every tenth page has a text box.
+#include "Benchmark.h"
+
+#include <DocContent.h>
+#include <marlin/Automation.h>
+#include <marlin/ScopedHandle.h>
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using marlin::ComPtr;
+using marlin::Variant;
+using marlin_bench::Benchmark;
+using marlin_bench::DoNotOptimize;
+
+constexpr int kParagraphsPerPage = 10;
+
+ComPtr<IDispatch> Object(const marlin::CallResult& result) { return result.value.AsObject(); }
+
+class WordDocuments {
+ public:
+  WordDocuments() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    CLSID clsid = {};
+    if (SUCCEEDED(CLSIDFromProgID(L"Word.Application", &clsid)))
+      CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, word_.ReceiveVoid());
+  }
+  ~WordDocuments() {
+    document_.Reset();
+    range_.Reset();
+    if (word_) marlin::Call(word_.Get(), L"Quit", {Variant(false)});
+  }
+
+  bool Running() const { return static_cast<bool>(word_); }
+
+  // Makes a document of `pages` pages the active (and only) one.
+  void Use(int pages) {
+    if (!word_ || pages == pages_) return;
+    if (document_) marlin::Call(document_.Get(), L"Close", {Variant(false)});
+    document_ = Object(marlin::Call(Object(marlin::Get(word_.Get(), L"Documents")).Get(), L"Add"));
+    pages_ = pages;
+    // Without screen updating the stand-in does not lay the document out again after each call.
+    ScreenUpdating(false);
+    Build(pages);
+    ScreenUpdating(true);
+    range_ = Object(marlin::Get(document_.Get(), L"Content"));
+    marlin::IdOfName(range_.Get(), L"Start", &startId_);
+    Measure();
+  }
+
+  // One extraction into a block of the control's size.
+  void Extract(marlin::content::ExtractionStats* stats = nullptr) {
+    marlin::GlobalBlock block;
+    block.AllocateZeroed(marlin::content::kInitialCapacity);
+    LONG length = 0, code = 0;
+    const HGLOBAL returned =
+        marlin::content::GetDocContentOf(word_.Get(), block.Get(), &length, &code, "", stats);
+    if (returned) {
+      block.Take();
+      block.Reset(returned);
+    }
+    DoNotOptimize(&length);
+  }
+
+  // The calls the layout needs at the least, each a read of Range.Start by a known DISPID, with
+  // screen updating off as the extraction has it.
+  void MinimalCalls() {
+    ScreenUpdating(false);
+    for (unsigned long i = 0; i < minimum_; ++i) {
+      marlin::CallResult r = marlin::CallById(range_.Get(), startId_, DISPATCH_PROPERTYGET);
+      DoNotOptimize(&r);
+    }
+    ScreenUpdating(true);
+  }
+
+  std::string Detail() const {
+    if (!word_) return "the Word stand-in could not be started: nothing measured";
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "automation calls per extraction: %lu, the layout's least: %lu (%.2fx); "
+                  "%lu characters, %lu paragraphs, %lu matches",
+                  calls_, minimum_, minimum_ ? double(calls_) / double(minimum_) : 0.0, characters_,
+                  stats_.paragraphs, stats_.matches);
+    return text;
+  }
+
+ private:
+  void Build(int pages) {
+    std::wstring text;
+    std::vector<long> starts;
+    for (int p = 0; p < pages * kParagraphsPerPage; ++p) {
+      starts.push_back(static_cast<long>(text.size()));
+      text += L"Clause " + std::to_wstring(p + 1) +
+              L": the parties agree that the signed terms bind both of them, that no change is "
+              L"made without the written consent of each, that notices go to the addresses "
+              L"above, and that this clause survives the end of the agreement for as long as "
+              L"any obligation under it remains to be performed by either party.\r";
+    }
+    ComPtr<IDispatch> content = Object(marlin::Get(document_.Get(), L"Content"));
+    marlin::Call(content.Get(), L"InsertAfter", {Variant(text)});
+    ComPtr<IDispatch> paragraphs = Object(marlin::Get(document_.Get(), L"Paragraphs"));
+    for (size_t p = 0; p < starts.size(); ++p) {
+      const long at = starts[p];
+      // "the" at 12 bold, "parties" at 16 italic, "signed" at 36 coloured.
+      Format(at + 12, at + 15, L"Bold", 1);
+      Format(at + 16, at + 23, L"Italic", 1);
+      Format(at + 36, at + 42, L"ColorIndex", static_cast<long>(p % 16) + 1);
+      ComPtr<IDispatch> paragraph =
+          Object(marlin::Call(paragraphs.Get(), L"Item", {Variant(static_cast<long>(p) + 1)}));
+      marlin::Put(paragraph.Get(), L"Alignment", Variant(static_cast<long>(p % 4)));
+    }
+    ComPtr<IDispatch> shapes = Object(marlin::Get(document_.Get(), L"Shapes"));
+    for (int box = 0; box < pages / 10; ++box) {
+      ComPtr<IDispatch> shape = Object(marlin::Call(
+          shapes.Get(), L"AddTextbox",
+          {Variant(1L), Variant(72.0f), Variant(100.0f + box), Variant(200.0f), Variant(50.0f)}));
+      ComPtr<IDispatch> frame = Object(marlin::Get(shape.Get(), L"TextFrame"));
+      marlin::Put(Object(marlin::Get(frame.Get(), L"TextRange")).Get(), L"Text",
+                  Variant(L"Approved by the board."));
+    }
+  }
+
+  void ScreenUpdating(bool on) { marlin::Put(word_.Get(), L"ScreenUpdating", Variant(on)); }
+
+  void Format(long start, long end, const wchar_t* property, long value) {
+    ComPtr<IDispatch> range =
+        Object(marlin::Call(document_.Get(), L"Range", {Variant(start), Variant(end)}));
+    marlin::Put(Object(marlin::Get(range.Get(), L"Font")).Get(), property, Variant(value));
+  }
+
+  // What one extraction of the document reads and calls, and the least calls its bytes need:
+  // the 26 searches of each story and one more per match, one read per paragraph, four per
+  // floating shape and two per inline shape.
+  void Measure() {
+    stats_ = {};
+    Extract(&stats_);
+    calls_ = stats_.automationCalls;
+    minimum_ = 26 * stats_.stories + stats_.matches + stats_.paragraphs + 4 * stats_.shapes +
+               2 * stats_.inlineShapes;
+    characters_ = static_cast<unsigned long>(marlin::Get(range_.Get(), L"End").value.AsLong(0));
+  }
+
+  ComPtr<IDispatch> word_;
+  ComPtr<IDispatch> document_;
+  ComPtr<IDispatch> range_;
+  DISPID startId_ = 0;
+  int pages_ = 0;
+  marlin::content::ExtractionStats stats_;
+  unsigned long calls_ = 0, minimum_ = 0, characters_ = 0;
+};
+
+WordDocuments& Shared() {
+  static WordDocuments documents;
+  return documents;
+}
+
+// Each cross-process call of the stand-in under Wine takes milliseconds: the 100-page document
+// takes tens of seconds per extraction and is timed in 3 rounds.
+Benchmark ExtractionRow(const char* name, int pages, int rounds) {
+  return Benchmark{name,
+                   "the layout's least automation calls, each a Range.Start read by DISPID",
+                   [pages] {
+                     WordDocuments& w = Shared();
+                     w.Use(pages);
+                     if (w.Running()) w.Extract();
+                   },
+                   [pages] {
+                     WordDocuments& w = Shared();
+                     w.Use(pages);
+                     if (w.Running()) w.MinimalCalls();
+                   },
+                   1,
+                   0,
+                   [] { return Shared().Detail(); },
+                   rounds};
+}
+
+const bool registered =
+    marlin_bench::Register(ExtractionRow("GetDocContent2 of a 10-page document", 10, 15)) &&
+    marlin_bench::Register(ExtractionRow("GetDocContent2 of a 100-page document", 100, 3));
+
+}  // namespace
