@@ -18,4 +18,14 @@ void ControlModule::ReadInstallPath() {
 
 const std::string& ControlModule::InstallPath() { return InstallPathText(); }
 
+ToolkitBinding& ControlModule::Toolkit() {
+  static ToolkitBinding binding;
+  return binding;
+}
+
+void ControlModule::Shutdown() {
+  Toolkit().UnloadToolkit();
+  UninitMarlinTk();
+}
+
 }  // namespace marlin::control

@@ -1,6 +1,8 @@
 // What the controls of the module share for the module's lifetime.
 #pragma once
 
+#include "ToolkitBinding.h"
+
 #include <string>
 
 namespace marlin::control {
@@ -13,6 +15,13 @@ class ControlModule {
   // content extraction writes its timing log there.
   static void ReadInstallPath();
   static const std::string& InstallPath();
+
+  // MarlinTk.dll, bound by the first signing run and kept until the module shuts down.
+  static ToolkitBinding& Toolkit();
+
+  // The module is about to go: frees the toolkit DLL and the compiled-in toolkit's CryptoAPI
+  // binding. No control may be alive.
+  static void Shutdown();
 };
 
 }  // namespace marlin::control

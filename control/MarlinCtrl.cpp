@@ -5,6 +5,7 @@
 #include "Guids.h"
 #include "MarlinCtrl_h.h"
 #include "Resource.h"
+#include "SignatureDrawing.h"
 
 #include <marlin/HResult.h>
 #include <marlin/Settings.h>
@@ -67,16 +68,32 @@ marlin::GlobalBlock BlockOf(const std::vector<uint8_t>& bytes) {
 CMarlinCtrl::CMarlinCtrl(IUnknown* outer)
     : OleControl(outer, kClass), m_sizeDefault(marlin::ole::HimetricFromPixels(kSizePixels)) {
   ControlModule::ReadInstallPath();
+  m_services = DefaultSigningServices();
 }
 
 CMarlinCtrl::~CMarlinCtrl() = default;
 
 const marlin::ole::ControlClass& CMarlinCtrl::Class() { return kClass; }
 
+bool CMarlinCtrl::DrawsIntoWindow(HDC dc) {
+  return GetObjectType(dc) == OBJ_DC && WindowFromDC(dc) != nullptr;
+}
+
 void CMarlinCtrl::OnDraw(HDC dc, const RECT& bounds) {
   FillRect(dc, &bounds, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  // The live faces come with the verification run; until then the control shows its safe picture
-  // whenever it has a window.
+  // The live face only on screen in the active control, and in a secure print. Everything else
+  // (the container's cached presentation, an ordinary print) gets the safe picture, so that a
+  // reader whose Word does not run the control is never shown a verdict it did not reach.
+  if (IsInPlaceActive() && (DrawsIntoWindow(dc) || m_bSecurePrint)) {
+    if (!m_bVerified) {
+      m_picInvalid.Draw(dc, bounds);
+      return;
+    }
+    DrawSignatureImage(dc, bounds, m_hSigImage.Get());
+    if (!m_bSecurePrint)
+      DrawCaption(dc, bounds, RGB(0, 0, 0), "Valid signature. This document is authentic.");
+    return;
+  }
   if (Window()) m_picSafe.Draw(dc, bounds);
 }
 
@@ -191,12 +208,10 @@ bool CMarlinCtrl::AllocateResultBlocks() {
          m_hCertInfo.AllocateZeroed(kResultBlockBytes);
 }
 
-// The signing run comes with the document signing: it asks for the signature file, takes the
-// document's content and signs it. Until then a new control stays unsigned.
-void CMarlinCtrl::SignContent() {}
+void CMarlinCtrl::SignContent() {
+  if (SignatureRuns(*this, m_services, Window()).SignContent()) SetModifiedFlag();
+}
 
-// The verification run comes with the document signing as well: it takes the document's content
-// again and verifies the token against it.
-void CMarlinCtrl::VerifyContent() {}
+void CMarlinCtrl::VerifyContent() { SignatureRuns(*this, m_services, Window()).VerifyContent(); }
 
 }  // namespace marlin::control

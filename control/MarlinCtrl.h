@@ -4,15 +4,17 @@
 #pragma once
 
 #include "MetafilePicture.h"
+#include "SignatureRuns.h"
 
 #include <marlin/ScopedHandle.h>
 #include <marlin/ole/OleControl.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace marlin::control {
 
-class CMarlinCtrl final : public marlin::ole::OleControl {
+class CMarlinCtrl final : public marlin::ole::OleControl, private SignatureState {
  public:
   // The property-set version this build writes and reads: 1.0.
   static constexpr DWORD kPropertySetVersion = 0x00010000;
@@ -26,6 +28,10 @@ class CMarlinCtrl final : public marlin::ole::OleControl {
   ~CMarlinCtrl() override;
 
   static const marlin::ole::ControlClass& Class();
+
+  // Where the runs get the document's content, the signature file and the toolkit; a host that
+  // is not Word, or a test, may put its own before the window is made.
+  void SetSigningServices(SigningServices services) { m_services = std::move(services); }
 
  protected:
   void OnDraw(HDC dc, const RECT& bounds) override;
@@ -50,18 +56,13 @@ class CMarlinCtrl final : public marlin::ole::OleControl {
   void ExchangeToken(marlin::ole::PropertyExchange& exchange);
   void ExchangePicture(marlin::ole::PropertyExchange& exchange, MetafilePicture* picture);
 
-  BOOL m_bValidState = TRUE;
-  marlin::GlobalBlock m_hToken;
-  DWORD m_cbToken = 0;
-  marlin::GlobalBlock m_hSigImage;
-  marlin::GlobalBlock m_hSignerInfo;
-  marlin::GlobalBlock m_hCertInfo;
-  BOOL m_bVerified = FALSE;
+  // Whether `dc` draws into a window, as opposed to a metafile, a printer or memory.
+  static bool DrawsIntoWindow(HDC dc);
+
   BOOL m_bSecurePrint = FALSE;
   int16_t m_sMarlinMode = 0;
   SIZEL m_sizeDefault = {};
-  MetafilePicture m_picSafe{L"SafeImage"};
-  MetafilePicture m_picInvalid{L"InvalidImage"};
+  SigningServices m_services;
 };
 
 }  // namespace marlin::control

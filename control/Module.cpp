@@ -1,5 +1,6 @@
 // MARLIN.ocx's entry points.
 #include "ClassTable.h"
+#include "ControlModule.h"
 
 #include <marlin/com/Module.h>
 #include <marlin/ole/OleControl.h>
@@ -19,7 +20,13 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   return marlin::control::ControlServer().GetClassObject(clsid, iid, out);
 }
 
-STDAPI DllCanUnloadNow() { return marlin::control::ControlServer().CanUnloadNow(); }
+// COM frees the module once this says it may, so this is where the module shuts down. DllMain
+// cannot do it: FreeLibrary is not to be called under the loader lock.
+STDAPI DllCanUnloadNow() {
+  const HRESULT hr = marlin::control::ControlServer().CanUnloadNow();
+  if (hr == S_OK) marlin::control::ControlModule::Shutdown();
+  return hr;
+}
 
 STDAPI DllRegisterServer() { return marlin::control::RegisterControlModule(); }
 

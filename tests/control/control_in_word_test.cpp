@@ -1,6 +1,7 @@
 // The document signing control inside the Word host, driven from this separate program the way
 // the Word signing entry and a user drive it: inserted with AddOLEObject, automated through its
 // object, saved into documents and read back.
+#include "ChooserDriver.h"
 #include "GuiDriver.h"
 #include "control_test_support.h"
 #include "ScopedUserKey.h"
@@ -109,6 +110,9 @@ class ControlInWord : public wordhost_testing::WordDocumentTest {
 
   marlin_testing::ScopedTempDir folder_;
   marlin_testing::ScopedUserKey settings_{marlin::kSettingsKeyPath};
+  // A control without a token asks for a signature file as its window is made; these tests are
+  // about the shell, so the user cancels every time.
+  control_testing::ChooserDriver cancelling_{control_testing::ChooserPlan::Cancelling()};
   ComPtr<IDispatch> shape_;
   ComPtr<IDispatch> control_;
 };
@@ -138,7 +142,8 @@ TEST_F(ControlInWord, ValidStateReadsAndWritesAndChangesNothingElse) {
   shape_ = AddControl(document_.Get());
   control_ = ControlOf(shape_.Get());
   ASSERT_TRUE(control_);
-  EXPECT_TRUE(marlin::Get(control_.Get(), L"ValidState").value.AsBool());
+  EXPECT_FALSE(marlin::Get(control_.Get(), L"ValidState").value.AsBool())
+      << "the signing run was cancelled";
   const Bytes before = SavedControlData(document_.Get(), "before.whd");
   EXPECT_EQ(before, kUnsigned);
   for (const bool state : {false, true, false}) {

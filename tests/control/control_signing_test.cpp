@@ -1,0 +1,875 @@
+// The document signing control in the Word host, end to end, with real windows and real input:
+// inserted into a document it asks for the signature file in the toolkit's dialog, signs the
+// document and keeps the token and its two pictures; reopened and activated it verifies the
+// document and shows the verified face or the invalid picture; drawn anywhere but in its own
+// active window it shows the safe picture.
+#include "ByteBuilder.h"
+#include "ChooserDriver.h"
+#include "GuiDriver.h"
+#include "PixelGrid.h"
+#include "ScopedUserKey.h"
+#include "SignatureFileFixture.h"
+#include "TempDir.h"
+#include "word_test_support.h"
+
+#include <DocumentFile.h>
+#include <EmbeddedPayload.h>
+#include <MarlinCtrl_h.h>
+#include <MetafilePicture.h>
+#include <marlin/RegKey.h>
+#include <marlin/SettingsKey.h>
+
+#include <oleidl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using control_testing::ChooserDriver;
+using control_testing::ChooserPlan;
+using control_testing::ChooserSeen;
+using control_testing::kErrorCaption;
+using control_testing::kNoMessages;
+using control_testing::kWarningCaption;
+using marlin_testing::Hue;
+using marlin_testing::PixelGrid;
+using wordhost_testing::ComPtr;
+using wordhost_testing::Object;
+using wordhost_testing::Variant;
+using Bytes = std::vector<uint8_t>;
+
+constexpr wchar_t kProgId[] = L"MARLIN.MarlinCtrl.1";
+constexpr char kPassword[] = "Correct-Horse-7";
+constexpr char kMissingEntries[] =
+    "Lumeda Warning: You must enter a Signature filename and a password to continue.";
+// The control's window, 300 x 100 pixels.
+constexpr int kControlWidth = 300, kControlHeight = 100;
+
+// The sample document: an inline picture ends the first line, the control stands in the empty
+// fourth paragraph, and a text box floats beside the text.
+constexpr wchar_t kSampleText[] =
+    L"Purchase order 1042\rDelivery of forty chairs to the Lyon office.\r"
+    L"Approved by the undersigned:\r\rThank you.";
+constexpr long kPictureAt = 19;  // after "Purchase order 1042"
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::string ThisFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder = path;
+  return folder.substr(0, folder.find_last_of('\\'));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the control keeps in the document
+
+struct ControlProperties {
+  Bytes token, safe, invalid;
+};
+
+// The control's saved data: version, extent, MarlinMode, then the token and the two pictures as
+// counted blobs. False when the bytes do not hold that.
+bool ParseControlProperties(const Bytes& data, ControlProperties* properties) {
+  size_t at = 14;
+  if (data.size() < at) return false;
+  for (Bytes* blob : {&properties->token, &properties->safe, &properties->invalid}) {
+    if (data.size() - at < 4) return false;
+    const uint32_t count = marlin_testing::GetU32(data, at);
+    at += 4;
+    if (data.size() - at < count) return false;
+    blob->assign(data.begin() + at, data.begin() + at + count);
+    at += count;
+  }
+  return at == data.size();
+}
+
+// The control's inline shape in a document file; null when it has none.
+const wordhost::InlineShapeData* ControlData(const wordhost::Document& document) {
+  for (size_t i = 0; i < document.inlineShapes().Count(); ++i) {
+    if (document.inlineShapes().At(i)->data().progId == kProgId)
+      return &document.inlineShapes().At(i)->data();
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The faces the control shows, told apart by their colours
+
+enum class Face { kVerified, kInvalid, kSafe, kOther };
+
+const char* FaceName(Face face) {
+  switch (face) {
+    case Face::kVerified:
+      return "verified";
+    case Face::kInvalid:
+      return "invalid";
+    case Face::kSafe:
+      return "safe";
+    case Face::kOther:
+      break;
+  }
+  return "none of the three";
+}
+
+// Marks drawn on purpose cover far more pixels than stray anti-aliasing does.
+constexpr int kMarks = 30;
+constexpr int kStray = 5;
+
+// Invalid: a red cross and caption. Safe: a blue "?" and caption. Verified: neither colour, the
+// signature's strokes in its own ink from the upper part of the window down, and the black
+// caption along the bottom.
+Face FaceOf(const PixelGrid& grid) {
+  const int red = grid.Count(Hue::kRed), blue = grid.Count(Hue::kBlue);
+  const int h = grid.Height();
+  if (red >= kMarks && blue < kStray) return Face::kInvalid;
+  if (blue >= kMarks && red < kStray) return Face::kSafe;
+  if (red < kStray && blue < kStray && grid.Count(Hue::kGreen, 0, h / 2) >= kMarks &&
+      grid.Count(Hue::kDark, h * 3 / 4, h) >= kMarks)
+    return Face::kVerified;
+  return Face::kOther;
+}
+
+// A persisted picture played the way the control plays it, into a window-sized rectangle.
+PixelGrid PlayedPicture(const Bytes& blob) {
+  marlin::control::MetafilePicture picture(L"picture");
+  if (!picture.FromBlob(blob) || picture.Empty()) return PixelGrid();
+  return PixelGrid::Drawn(kControlWidth, kControlHeight, [&picture](HDC dc) {
+    const RECT all = {0, 0, kControlWidth, kControlHeight};
+    picture.Draw(dc, all);
+  });
+}
+
+// An enhanced metafile played onto a white grid of `width` x `height`.
+PixelGrid PlayedEnhMetafile(HENHMETAFILE metafile, int width, int height) {
+  return PixelGrid::Drawn(width, height, [metafile, width, height](HDC dc) {
+    const RECT all = {0, 0, width, height};
+    PlayEnhMetaFile(dc, metafile, &all);
+  });
+}
+
+PixelGrid PlayedEnhMetafile(const Bytes& bits, int width, int height) {
+  HENHMETAFILE metafile = SetEnhMetaFileBits(static_cast<UINT>(bits.size()), bits.data());
+  if (!metafile) return PixelGrid();
+  PixelGrid grid = PlayedEnhMetafile(metafile, width, height);
+  DeleteEnhMetaFile(metafile);
+  return grid;
+}
+
+// A printed page (one enhanced metafile), played at the screen's resolution.
+PixelGrid PrintedPage(const std::string& path) {
+  HENHMETAFILE page = GetEnhMetaFileA(path.c_str());
+  if (!page) return PixelGrid();
+  ENHMETAHEADER header = {};
+  GetEnhMetaFileHeader(page, sizeof header, &header);
+  // The frame is in hundredths of a millimetre.
+  const int width = MulDiv(header.rclFrame.right - header.rclFrame.left, 96, 2540);
+  const int height = MulDiv(header.rclFrame.bottom - header.rclFrame.top, 96, 2540);
+  PixelGrid grid = PlayedEnhMetafile(page, width, height);
+  DeleteEnhMetaFile(page);
+  return grid;
+}
+
+// What the window shows, read from the screen until it shows `expected` or a few seconds
+// passed: a window paints a moment after it shows.
+Face ShownFace(HWND window, Face expected, PixelGrid* grid) {
+  Face face = Face::kOther;
+  const DWORD start = GetTickCount();
+  do {
+    marlin_testing::PumpMessages(200);
+    RECT client = {};
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    *grid = PixelGrid::OfScreen(client);
+    face = FaceOf(*grid);
+  } while (face != expected && GetTickCount() - start < 5000);
+  return face;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scoped changes to the installation
+
+// Moves a file aside for one scope and always puts it back.
+class ScopedFileAside {
+ public:
+  explicit ScopedFileAside(std::string path) : path_(std::move(path)), aside_(path_ + ".aside") {
+    moved_ = MoveFileExA(path_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  }
+  ~ScopedFileAside() {
+    if (moved_) MoveFileExA(aside_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+  ScopedFileAside(const ScopedFileAside&) = delete;
+  ScopedFileAside& operator=(const ScopedFileAside&) = delete;
+  bool Moved() const { return moved_; }
+
+ private:
+  std::string path_, aside_;
+  bool moved_ = false;
+};
+
+// MARLIN.ocx unregistered through its own entry point for one scope, registered again after.
+class ScopedControlUnregistration {
+ public:
+  ScopedControlUnregistration() : module_(LoadLibraryA((ThisFolder() + "\\MARLIN.ocx").c_str())) {
+    if (auto unregister = EntryPoint("DllUnregisterServer"))
+      unregistered_ = SUCCEEDED(unregister());
+  }
+  ~ScopedControlUnregistration() {
+    if (auto reregister = EntryPoint("DllRegisterServer")) reregister();
+    if (module_) FreeLibrary(module_);
+  }
+  ScopedControlUnregistration(const ScopedControlUnregistration&) = delete;
+  ScopedControlUnregistration& operator=(const ScopedControlUnregistration&) = delete;
+  bool Unregistered() const { return unregistered_; }
+
+ private:
+  using EntryFunction = HRESULT(STDAPICALLTYPE*)();
+  EntryFunction EntryPoint(const char* name) const {
+    if (!module_) return nullptr;
+    return reinterpret_cast<EntryFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
+  }
+
+  HMODULE module_;
+  bool unregistered_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Settings the control keeps
+
+// Whether the settings key has the value `name`, of any type.
+bool HasSetting(const char* name) {
+  marlin::RegKey key;
+  if (key.Open(HKEY_CURRENT_USER, marlin::kSettingsKeyPath, KEY_READ) != ERROR_SUCCESS)
+    return false;
+  return RegQueryValueExA(key.Get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// The type and bytes of the value `name` of the settings key; false when it cannot be read.
+bool BinarySetting(const char* name, DWORD* type, Bytes* value) {
+  marlin::RegKey key;
+  DWORD size = 0;
+  if (key.Open(HKEY_CURRENT_USER, marlin::kSettingsKeyPath, KEY_READ) != ERROR_SUCCESS ||
+      RegQueryValueExA(key.Get(), name, nullptr, type, nullptr, &size) != ERROR_SUCCESS)
+    return false;
+  value->resize(size);
+  return RegQueryValueExA(key.Get(), name, nullptr, type, value->data(), &size) == ERROR_SUCCESS &&
+         size == value->size();
+}
+
+bool SetBinarySetting(const char* name, const Bytes& value) {
+  marlin::RegKey key;
+  if (key.Create(HKEY_CURRENT_USER, marlin::kSettingsKeyPath, KEY_WRITE) != ERROR_SUCCESS)
+    return false;
+  return RegSetValueExA(key.Get(), name, 0, REG_BINARY, value.data(),
+                        static_cast<DWORD>(value.size())) == ERROR_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The signed sample document, shared by the tests of one build
+
+// A folder of the temporary folder named after the build of the host, the control, the toolkit
+// and this program, so that a rebuilt control never meets a document an older one signed.
+std::string SharedFolder() {
+  uint64_t stamp = 1469598103934665603ull;
+  for (const char* name : {"MARLIN.ocx", "MarlinTk.dll", "wordhost.exe"}) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA((ThisFolder() + "\\" + name).c_str(), GetFileExInfoStandard, &data);
+    stamp = (stamp ^ data.ftLastWriteTime.dwLowDateTime) * 1099511628211ull;
+    stamp = (stamp ^ data.ftLastWriteTime.dwHighDateTime) * 1099511628211ull;
+  }
+  char module[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  WIN32_FILE_ATTRIBUTE_DATA self = {};
+  GetFileAttributesExA(module, GetFileExInfoStandard, &self);
+  stamp = (stamp ^ self.ftLastWriteTime.dwLowDateTime) * 1099511628211ull;
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  char name[64] = {};
+  snprintf(name, sizeof name, "marlin-signed-%016llx", static_cast<unsigned long long>(stamp));
+  return std::string(temp) + name;
+}
+
+std::string SharedSignedDocument() { return SharedFolder() + "\\signed.whd"; }
+
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Keeps a signed document for the other tests: copied under another name first and then renamed,
+// so that no test ever finds half a file.
+void ShareSignedDocument(const std::string& path) {
+  const std::string shared = SharedSignedDocument();
+  if (FileExists(shared)) return;
+  CreateDirectoryA(SharedFolder().c_str(), nullptr);
+  const std::string partial = shared + ".partial";
+  if (CopyFileA(path.c_str(), partial.c_str(), FALSE))
+    MoveFileExA(partial.c_str(), shared.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// A small grey bitmap file, for the inline picture.
+Bytes GreyBitmapFile() {
+  constexpr uint32_t kSide = 8, kStride = kSide * 3;
+  Bytes b;
+  marlin_testing::PutU16(b, 0x4D42);
+  marlin_testing::PutU32(b, 14 + 40 + kStride * kSide);
+  marlin_testing::PutU32(b, 0);
+  marlin_testing::PutU32(b, 14 + 40);
+  for (uint32_t v : {40u, kSide, kSide}) marlin_testing::PutU32(b, v);
+  marlin_testing::PutU16(b, 1);
+  marlin_testing::PutU16(b, 24);
+  for (uint32_t v : {0u, kStride * kSide, 2835u, 2835u, 0u, 0u}) marlin_testing::PutU32(b, v);
+  b.insert(b.end(), kStride * kSide, 0x80);
+  return b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reaching into a document
+
+ComPtr<IDispatch> RangeOf(IDispatch* document, long start, long end) {
+  return Object(marlin::Call(document, L"Range", {Variant(start), Variant(end)}));
+}
+
+ComPtr<IDispatch> Item(IDispatch* collection, long index) {
+  return Object(marlin::Call(collection, L"Item", {Variant(index)}));
+}
+
+// The range of the first `text` in the main story of `document`.
+ComPtr<IDispatch> RangeOfText(IDispatch* document, const std::wstring& text) {
+  const std::wstring all =
+      marlin::Get(Object(marlin::Get(document, L"Content")).Get(), L"Text").value.AsText();
+  const size_t at = all.find(text);
+  EXPECT_NE(at, std::wstring::npos) << std::string(text.begin(), text.end());
+  if (at == std::wstring::npos) return ComPtr<IDispatch>();
+  return RangeOf(document, static_cast<long>(at), static_cast<long>(at + text.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class ControlSigning : public wordhost_testing::WordTest {
+ protected:
+  void SetUp() override {
+    // The About box shows on a user's first control only; these tests are past that.
+    ASSERT_TRUE(settings_.Set("FirstTime", "False"));
+    ASSERT_TRUE(hostSettings_.Set("PrinterFolder", folder_.File("printer")));
+    WordTest::SetUp();
+  }
+
+  // The test's signature file, protected by `password`.
+  std::string SignatureFile(const std::string& password = kPassword,
+                            const std::string& name = "jane.gly") {
+    const std::string path = folder_.File(name);
+    if (!FileExists(path)) {
+      EXPECT_EQ(marlin_testing::WriteSignatureFile(path, password), 0) << name;
+    }
+    return path;
+  }
+
+  ComPtr<IDispatch> Documents() { return Object(marlin::Get(word_.Get(), L"Documents")); }
+  ComPtr<IDispatch> Open(const std::string& path) {
+    return Object(marlin::Call(Documents().Get(), L"Open", {Variant(Wide(path))}));
+  }
+  ComPtr<IDispatch> NewDocumentWith(const std::wstring& text) {
+    ComPtr<IDispatch> document = Object(marlin::Call(Documents().Get(), L"Add"));
+    if (document) {
+      EXPECT_TRUE(
+          marlin::Call(RangeOf(document.Get(), 0, 0).Get(), L"InsertBefore", {Variant(text)}).Ok());
+    }
+    return document;
+  }
+
+  // Inserts the control at `at` as the Word signing entry does; its window is made at once and
+  // the signature file dialog it shows is answered as `plan` says.
+  static ComPtr<IDispatch> InsertControl(IDispatch* document, long at, const ChooserPlan& plan,
+                                         ChooserSeen* seen) {
+    ComPtr<IDispatch> shapes = Object(marlin::Get(document, L"InlineShapes"));
+    const Variant missing = Variant::Missing();
+    ChooserDriver driver(plan);
+    const marlin::CallResult added =
+        marlin::Call(shapes.Get(), L"AddOLEObject",
+                     {Variant(kProgId), missing, missing, missing, missing, missing, missing,
+                      Variant::Object(RangeOf(document, at, at).Get())});
+    *seen = driver.Finish();
+    EXPECT_TRUE(added.Ok()) << std::string(added.error.begin(), added.error.end());
+    return Object(added);
+  }
+
+  static ComPtr<IDispatch> ControlOf(IDispatch* shape) {
+    return Object(marlin::Get(Object(marlin::Get(shape, L"OLEFormat")).Get(), L"Object"));
+  }
+  static bool ValidState(IDispatch* shape) {
+    return marlin::Get(ControlOf(shape).Get(), L"ValidState").value.AsBool();
+  }
+
+  // The document's inline shape that holds the control.
+  static ComPtr<IDispatch> ControlShape(IDispatch* document) {
+    ComPtr<IDispatch> shapes = Object(marlin::Get(document, L"InlineShapes"));
+    const long count = marlin::Get(shapes.Get(), L"Count").value.AsLong();
+    for (long i = 1; i <= count; ++i) {
+      ComPtr<IDispatch> shape = Item(shapes.Get(), i);
+      ComPtr<IDispatch> format = Object(marlin::Get(shape.Get(), L"OLEFormat"));
+      if (format && marlin::Get(format.Get(), L"ProgID").value.AsText() == kProgId) return shape;
+    }
+    return ComPtr<IDispatch>();
+  }
+
+  // Saves `document` as `path` and returns what the file keeps of the control.
+  static wordhost::EmbeddedPayload SavedControl(IDispatch* document, const std::string& path) {
+    wordhost::EmbeddedPayload payload;
+    EXPECT_TRUE(marlin::Call(document, L"SaveAs", {Variant(Wide(path))}).Ok());
+    std::unique_ptr<wordhost::Document> saved = wordhost::LoadDocumentFile(Wide(path), nullptr);
+    const wordhost::InlineShapeData* control = saved ? ControlData(*saved) : nullptr;
+    EXPECT_NE(control, nullptr) << path;
+    if (!control) return payload;
+    EXPECT_TRUE(wordhost::EmbeddedPayload::Parse(control->payload, &payload));
+    EXPECT_TRUE(IsEqualCLSID(payload.clsid, CLSID_Marlin));
+    return payload;
+  }
+  static ControlProperties PropertiesOf(const wordhost::EmbeddedPayload& payload) {
+    ControlProperties properties;
+    EXPECT_TRUE(ParseControlProperties(payload.data, &properties))
+        << "saved data of " << payload.data.size() << " bytes";
+    return properties;
+  }
+
+  // Shows the host, activates the control (which makes its window) and brings it to the front.
+  // Null when the control has no window.
+  HWND ActivateOnScreen(IDispatch* shape) {
+    EXPECT_TRUE(marlin::Put(word_.Get(), L"Visible", Variant(true)).Ok());
+    const marlin::CallResult activated = marlin::Call(shape, L"Activate");
+    EXPECT_TRUE(activated.Ok()) << std::string(activated.error.begin(), activated.error.end());
+    ComPtr<IOleWindow> ole = ControlOf(shape).As<IOleWindow>();
+    HWND window = nullptr;
+    if (!ole || ole->GetWindow(&window) != S_OK || !IsWindow(window)) return nullptr;
+    HWND host = GetAncestor(window, GA_ROOT);
+    SetWindowPos(host, HWND_TOP, 0, 0, 900, 740, SWP_SHOWWINDOW);
+    SetForegroundWindow(host);
+    marlin_testing::PumpMessages(300);
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= GetSystemMetrics(SM_CXSCREEN) &&
+                rect.bottom <= GetSystemMetrics(SM_CYSCREEN))
+        << "the control's window lies on the screen";
+    return window;
+  }
+
+  // Opens `path`, activates its control and tells the face it shows.
+  Face FaceAfterOpening(const std::string& path, PixelGrid* grid, Face expected) {
+    ComPtr<IDispatch> document = Open(path);
+    EXPECT_TRUE(document) << path;
+    if (!document) return Face::kOther;
+    ComPtr<IDispatch> shape = ControlShape(document.Get());
+    EXPECT_TRUE(shape);
+    if (!shape) return Face::kOther;
+    HWND window = ActivateOnScreen(shape.Get());
+    EXPECT_NE(window, nullptr);
+    return window ? ShownFace(window, expected, grid) : Face::kOther;
+  }
+
+  // The sample document signed with the test's signature file and saved as `path`; returns the
+  // saved control. The document stays open.
+  wordhost::EmbeddedPayload SignSampleDocument(const std::string& path, ChooserSeen* seen) {
+    const std::string signatureFile = SignatureFile();
+    const std::string picture = folder_.File("grey.bmp");
+    EXPECT_TRUE(marlin_testing::WriteFileBytes(picture, GreyBitmapFile()));
+    ComPtr<IDispatch> document = NewDocumentWith(kSampleText);
+    if (!document) return {};
+    const Variant missing = Variant::Missing();
+    EXPECT_TRUE(
+        marlin::Call(Object(marlin::Get(document.Get(), L"InlineShapes")).Get(), L"AddPicture",
+                     {Variant(Wide(picture)), missing, missing,
+                      Variant::Object(RangeOf(document.Get(), kPictureAt, kPictureAt).Get())})
+            .Ok());
+    ComPtr<IDispatch> box = Object(marlin::Call(
+        Object(marlin::Get(document.Get(), L"Shapes")).Get(), L"AddTextbox",
+        {Variant(1), Variant(330.0f), Variant(90.0f), Variant(150.0f), Variant(40.0f)}));
+    EXPECT_TRUE(box);
+    if (box)
+      marlin::Call(
+          Object(marlin::Get(Object(marlin::Get(box.Get(), L"TextFrame")).Get(), L"TextRange"))
+              .Get(),
+          L"InsertBefore", {Variant(L"Due within thirty days.")});
+    // The empty fourth paragraph, one further on for the picture's character.
+    const long controlAt = static_cast<long>(std::wstring(kSampleText).find(L"\r\rThank")) + 1 + 1;
+    ComPtr<IDispatch> shape = InsertControl(document.Get(), controlAt,
+                                            ChooserPlan::Typing(signatureFile, kPassword), seen);
+    if (!shape) return {};
+    EXPECT_TRUE(ValidState(shape.Get()));
+    return SavedControl(document.Get(), path);
+  }
+
+  // A copy of the signed sample document for this test, signed by an earlier test of this build
+  // or now.
+  std::string SignedDocument() {
+    const std::string copy = folder_.File("signed-copy.whd");
+    if (!FileExists(SharedSignedDocument())) {
+      ChooserSeen seen;
+      const std::string path = folder_.File("signed-here.whd");
+      const ControlProperties signedHere = PropertiesOf(SignSampleDocument(path, &seen));
+      if (signedHere.token.empty()) {
+        ADD_FAILURE() << "the sample document could not be signed";
+        return std::string();
+      }
+      marlin::Call(Object(marlin::Get(word_.Get(), L"ActiveDocument")).Get(), L"Close",
+                   {Variant(0)});
+      ShareSignedDocument(path);
+    }
+    EXPECT_TRUE(CopyFileA(SharedSignedDocument().c_str(), copy.c_str(), FALSE));
+    return copy;
+  }
+
+  marlin_testing::ScopedTempDir folder_;
+  marlin_testing::ScopedUserKey settings_{marlin::kSettingsKeyPath};
+  marlin_testing::ScopedUserKey hostSettings_{"Software\\Lumeda\\WordHost"};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Signing and verifying
+
+TEST_F(ControlSigning, InsertingSignsWithTheChosenFileAndReopeningShowsTheVerifiedFace) {
+  ChooserSeen seen;
+  const std::string path = folder_.File("signed.whd");
+  const wordhost::EmbeddedPayload saved = SignSampleDocument(path, &seen);
+  EXPECT_TRUE(seen.shown) << "making the control's window asks for the signature file";
+  EXPECT_TRUE(seen.accepted);
+  EXPECT_EQ(seen.messages, kNoMessages);
+
+  const ControlProperties properties = PropertiesOf(saved);
+  ASSERT_FALSE(properties.token.empty()) << "the token is kept in the document";
+  const PixelGrid safe = PlayedPicture(properties.safe);
+  EXPECT_STREQ(FaceName(FaceOf(safe)), FaceName(Face::kSafe)) << Describe(safe);
+  const PixelGrid invalid = PlayedPicture(properties.invalid);
+  EXPECT_STREQ(FaceName(FaceOf(invalid)), FaceName(Face::kInvalid)) << Describe(invalid);
+  ShareSignedDocument(path);
+
+  ASSERT_TRUE(marlin::Call(Object(marlin::Get(word_.Get(), L"ActiveDocument")).Get(), L"Close",
+                           {Variant(0)})
+                  .Ok());
+  PixelGrid shown;
+  EXPECT_STREQ(FaceName(FaceAfterOpening(path, &shown, Face::kVerified)), FaceName(Face::kVerified))
+      << Describe(shown);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edits after signing: what the content records invalidates the signature, the rest does not
+
+void Replace(IDispatch* document, const wchar_t* text, const wchar_t* with) {
+  EXPECT_TRUE(marlin::Put(RangeOfText(document, text).Get(), L"Text", Variant(with)).Ok());
+}
+
+void PutFont(IDispatch* range, const wchar_t* property, const Variant& value) {
+  EXPECT_TRUE(marlin::Put(Object(marlin::Get(range, L"Font")).Get(), property, value).Ok());
+}
+
+// Adds `delta` points to a float property of the document's floating shape.
+void Grow(IDispatch* document, const wchar_t* property, float delta) {
+  ComPtr<IDispatch> shape = Item(Object(marlin::Get(document, L"Shapes")).Get(), 1);
+  const float value = marlin::Get(shape.Get(), property).value.AsFloat();
+  EXPECT_TRUE(marlin::Put(shape.Get(), property, Variant(value + delta)).Ok());
+}
+
+void ChangeOneCharacter(IDispatch* document) { Replace(document, L"forty", L"Forty"); }
+void ChangeOneCharacterAndBack(IDispatch* document) {
+  Replace(document, L"forty", L"Forty");
+  Replace(document, L"Forty", L"forty");
+}
+void MakeAWordBold(IDispatch* document) {
+  PutFont(RangeOfText(document, L"chairs").Get(), L"Bold", Variant(1));
+}
+void ChangeTheFontName(IDispatch* document) {
+  PutFont(Object(marlin::Get(document, L"Content")).Get(), L"Name", Variant(L"Courier New"));
+}
+void ChangeTheFontSize(IDispatch* document) {
+  PutFont(Object(marlin::Get(document, L"Content")).Get(), L"Size", Variant(14.0f));
+}
+void MoveTheTextBox(IDispatch* document) { Grow(document, L"Left", 36.0f); }
+void ResizeTheTextBox(IDispatch* document) { Grow(document, L"Height", 18.0f); }
+void RescaleThePicture(IDispatch* document) {
+  ComPtr<IDispatch> shapes = Object(marlin::Get(document, L"InlineShapes"));
+  const long count = marlin::Get(shapes.Get(), L"Count").value.AsLong();
+  int rescaled = 0;
+  for (long i = 1; i <= count; ++i) {
+    ComPtr<IDispatch> shape = Item(shapes.Get(), i);
+    if (marlin::Get(shape.Get(), L"Type").value.AsLong() == 1) continue;  // the control
+    EXPECT_TRUE(marlin::Put(shape.Get(), L"ScaleWidth", Variant(150.0f)).Ok());
+    ++rescaled;
+  }
+  EXPECT_EQ(rescaled, 1) << "the sample has one picture";
+}
+
+struct EditCase {
+  const char* name;
+  void (*edit)(IDispatch* document);
+  Face expected;
+};
+
+const EditCase kEdits[] = {
+    {"OneCharacterChanged", ChangeOneCharacter, Face::kInvalid},
+    {"CharacterChangedBack", ChangeOneCharacterAndBack, Face::kVerified},
+    {"WordMadeBold", MakeAWordBold, Face::kInvalid},
+    {"FontNameChanged", ChangeTheFontName, Face::kVerified},
+    {"FontSizeChanged", ChangeTheFontSize, Face::kVerified},
+    {"TextBoxMoved", MoveTheTextBox, Face::kInvalid},
+    {"TextBoxResized", ResizeTheTextBox, Face::kInvalid},
+    {"InlinePictureRescaled", RescaleThePicture, Face::kInvalid},
+};
+
+class ControlSigningEdit : public ControlSigning, public ::testing::WithParamInterface<EditCase> {};
+
+// The edit is made to the signed document, which is saved and opened again; activating the
+// control verifies it.
+TEST_P(ControlSigningEdit, ReopenedAfterTheEditTheControlShowsWhetherItStillHolds) {
+  const EditCase& c = GetParam();
+  const std::string signedCopy = SignedDocument();
+  ASSERT_FALSE(signedCopy.empty());
+  ComPtr<IDispatch> document = Open(signedCopy);
+  ASSERT_TRUE(document);
+  c.edit(document.Get());
+  const std::string edited = folder_.File("edited.whd");
+  ASSERT_TRUE(marlin::Call(document.Get(), L"SaveAs", {Variant(Wide(edited))}).Ok());
+  ASSERT_TRUE(marlin::Call(document.Get(), L"Close", {Variant(0)}).Ok());
+  document.Reset();
+
+  PixelGrid shown;
+  EXPECT_STREQ(FaceName(FaceAfterOpening(edited, &shown, c.expected)), FaceName(c.expected))
+      << Describe(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, ControlSigningEdit, ::testing::ValuesIn(kEdits),
+                         [](const ::testing::TestParamInfo<EditCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The control's object taken as it is into a document with other text: its token does not
+// match that document.
+TEST_F(ControlSigning, TheSignedControlCopiedIntoAnotherDocumentShowsTheInvalidPicture) {
+  const std::string signedCopy = SignedDocument();
+  ASSERT_FALSE(signedCopy.empty());
+  std::unique_ptr<wordhost::Document> source =
+      wordhost::LoadDocumentFile(Wide(signedCopy), nullptr);
+  ASSERT_NE(source, nullptr);
+  const wordhost::InlineShapeData* control = ControlData(*source);
+  ASSERT_NE(control, nullptr);
+
+  const std::string otherPath = folder_.File("other.whd");
+  ComPtr<IDispatch> other = NewDocumentWith(L"Invoice 77\rPayable at once.\r");
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(marlin::Call(other.Get(), L"SaveAs", {Variant(Wide(otherPath))}).Ok());
+  ASSERT_TRUE(marlin::Call(other.Get(), L"Close", {Variant(0)}).Ok());
+  other.Reset();
+  std::unique_ptr<wordhost::Document> target = wordhost::LoadDocumentFile(Wide(otherPath), nullptr);
+  ASSERT_NE(target, nullptr);
+  target->inlineShapes().Add(0, *control);
+  ASSERT_TRUE(wordhost::SaveDocumentFile(*target, Wide(otherPath), nullptr));
+
+  PixelGrid shown;
+  EXPECT_STREQ(FaceName(FaceAfterOpening(otherPath, &shown, Face::kInvalid)),
+               FaceName(Face::kInvalid))
+      << Describe(shown);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outside its own active window the control stands for itself with the safe picture
+
+TEST_F(ControlSigning, TheHostKeepsTheSafePictureAsTheObjectsPresentation) {
+  const std::string signedCopy = SignedDocument();
+  ASSERT_FALSE(signedCopy.empty());
+  std::unique_ptr<wordhost::Document> saved = wordhost::LoadDocumentFile(Wide(signedCopy), nullptr);
+  ASSERT_NE(saved, nullptr);
+  const wordhost::InlineShapeData* control = ControlData(*saved);
+  ASSERT_NE(control, nullptr);
+  wordhost::EmbeddedPayload payload;
+  ASSERT_TRUE(wordhost::EmbeddedPayload::Parse(control->payload, &payload));
+  ASSERT_FALSE(payload.picture.empty()) << "the host stored a presentation";
+  const PixelGrid presentation = PlayedEnhMetafile(payload.picture, kControlWidth, kControlHeight);
+  EXPECT_STREQ(FaceName(FaceOf(presentation)), FaceName(Face::kSafe)) << Describe(presentation);
+}
+
+// A normal print shows the safe picture, whether the control runs (verified on the screen at the
+// same time) or cannot run because it is not registered on this machine.
+TEST_F(ControlSigning, APrintedDocumentShowsTheSafePicture) {
+  const struct {
+    const char* name;
+    bool registered;
+  } cases[] = {{"the control verified on the screen", true}, {"MARLIN.ocx not registered", false}};
+  int job = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<ScopedControlUnregistration> unregistration;
+    if (!c.registered) {
+      unregistration = std::make_unique<ScopedControlUnregistration>();
+      ASSERT_TRUE(unregistration->Unregistered());
+    }
+    const std::string signedCopy = SignedDocument();
+    ASSERT_FALSE(signedCopy.empty());
+    ComPtr<IDispatch> document = Open(signedCopy);
+    ASSERT_TRUE(document);
+    ComPtr<IDispatch> shape = ControlShape(document.Get());
+    ASSERT_TRUE(shape);
+    if (c.registered) {
+      HWND window = ActivateOnScreen(shape.Get());
+      ASSERT_NE(window, nullptr);
+      PixelGrid shown;
+      EXPECT_STREQ(FaceName(ShownFace(window, Face::kVerified, &shown)), FaceName(Face::kVerified))
+          << Describe(shown);
+    } else {
+      EXPECT_FALSE(marlin::Call(shape.Get(), L"Activate").Ok()) << "the control cannot run";
+    }
+    ASSERT_TRUE(marlin::Call(document.Get(), L"PrintOut").Ok());
+    ++job;
+    const PixelGrid page =
+        PrintedPage(folder_.File("printer") + "\\Job" + std::to_string(job) + "\\page1.emf");
+    ASSERT_FALSE(page.Empty());
+    EXPECT_GE(page.Count(Hue::kBlue), kMarks) << Describe(page);
+    EXPECT_LT(page.Count(Hue::kRed), kStray) << Describe(page);
+    shape.Reset();
+    marlin::Call(document.Get(), L"Close", {Variant(0)});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The remembered signature file and password
+
+TEST_F(ControlSigning, ARememberedPasswordFillsInTheNextDialog) {
+  const std::string file = SignatureFile();
+  ComPtr<IDispatch> first = NewDocumentWith(L"First order.");
+  ChooserSeen seen;
+  ASSERT_TRUE(
+      InsertControl(first.Get(), 0, ChooserPlan::Typing(file, kPassword, ChooserPlan::kOn), &seen));
+  EXPECT_TRUE(seen.accepted);
+  EXPECT_EQ(seen.messages, kNoMessages);
+  EXPECT_EQ(settings_.Get("DefaultGLYFile"), file);
+  DWORD type = 0;
+  Bytes stored;
+  ASSERT_TRUE(BinarySetting("GLYPassword", &type, &stored));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_FALSE(stored.empty());
+  EXPECT_EQ(std::search(stored.begin(), stored.end(), kPassword, kPassword + sizeof kPassword - 1),
+            stored.end())
+      << "the password is not stored as it is";
+
+  // Nothing typed this time: OK alone signs with what the dialog was given.
+  ComPtr<IDispatch> second = NewDocumentWith(L"Second order.");
+  ASSERT_TRUE(InsertControl(second.Get(), 0, ChooserPlan(), &seen));
+  EXPECT_EQ(seen.fileName, "jane.gly");
+  EXPECT_TRUE(seen.rememberChecked);
+  EXPECT_TRUE(seen.accepted);
+  EXPECT_EQ(seen.messages, kNoMessages);
+  EXPECT_FALSE(PropertiesOf(SavedControl(second.Get(), folder_.File("second.whd"))).token.empty())
+      << "the remembered password opened the signature file";
+}
+
+// A stored value that does not decipher counts as no password; signing with the remember box
+// clear then deletes it.
+TEST_F(ControlSigning, AStoredPasswordThatDoesNotDecipherIsIgnoredAndDeleted) {
+  const struct {
+    const char* name;
+    size_t size;
+  } cases[] = {{"13 random bytes", 13}, {"256 random bytes", 256}};
+  const std::string file = SignatureFile();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes stored(c.size);
+    uint32_t random = 0x2545F491u + static_cast<uint32_t>(c.size);
+    for (uint8_t& byte : stored) {
+      random = random * 1664525u + 1013904223u;
+      byte = static_cast<uint8_t>(random >> 24);
+    }
+    ASSERT_TRUE(settings_.Set("DefaultGLYFile", file));
+    ASSERT_TRUE(SetBinarySetting("GLYPassword", stored));
+
+    ChooserPlan plan;
+    plan.okFirst = true;
+    plan.password = kPassword;
+    ComPtr<IDispatch> document = NewDocumentWith(L"An order.");
+    ChooserSeen seen;
+    ComPtr<IDispatch> shape = InsertControl(document.Get(), 0, plan, &seen);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(seen.fileName, "jane.gly");
+    EXPECT_FALSE(seen.rememberChecked);
+    EXPECT_EQ(seen.messages, std::vector<std::string>{kMissingEntries})
+        << "OK on what the dialog opened with: the password edit was empty";
+    EXPECT_TRUE(seen.accepted);
+    EXPECT_FALSE(HasSetting("GLYPassword")) << "forgotten";
+    EXPECT_FALSE(
+        PropertiesOf(SavedControl(document.Get(), folder_.File("order.whd"))).token.empty());
+    shape.Reset();
+    marlin::Call(document.Get(), L"Close", {Variant(0)});
+  }
+}
+
+// The stored value holds at most 200 bytes: a password that enciphers to more still signs, and is
+// not remembered.
+TEST_F(ControlSigning, ALongPasswordSignsAndIsRememberedOnlyWhenItFits) {
+  const struct {
+    size_t length;
+    bool remembered;
+  } cases[] = {{199, true}, {200, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " characters");
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, marlin::kSettingsKeyPath, "GLYPassword");
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, marlin::kSettingsKeyPath, "DefaultGLYFile");
+    std::string password;
+    for (size_t i = 0; i < c.length; ++i)
+      password += "abcdefghijklmnopqrstuvwxyz0123456789"[(i * 7) % 36];
+    const std::string file = SignatureFile(password, "long" + std::to_string(c.length) + ".gly");
+    ComPtr<IDispatch> document = NewDocumentWith(L"An order.");
+    ChooserSeen seen;
+    ComPtr<IDispatch> shape = InsertControl(
+        document.Get(), 0, ChooserPlan::Typing(file, password, ChooserPlan::kOn), &seen);
+    ASSERT_TRUE(shape);
+    EXPECT_TRUE(seen.accepted);
+    EXPECT_EQ(seen.messages, kNoMessages);
+    EXPECT_FALSE(
+        PropertiesOf(SavedControl(document.Get(), folder_.File("order.whd"))).token.empty());
+    EXPECT_EQ(HasSetting("GLYPassword"), c.remembered);
+    shape.Reset();
+    marlin::Call(document.Get(), L"Close", {Variant(0)});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signing that cannot go on leaves the control unsigned, with ValidState false
+
+void ExpectUnsigned(const ControlProperties& properties) {
+  EXPECT_TRUE(properties.token.empty());
+  EXPECT_TRUE(properties.safe.empty());
+  EXPECT_TRUE(properties.invalid.empty());
+}
+
+TEST_F(ControlSigning, CancellingTheDialogLeavesTheControlUnsigned) {
+  ComPtr<IDispatch> document = NewDocumentWith(L"An order.");
+  ChooserSeen seen;
+  ComPtr<IDispatch> shape = InsertControl(document.Get(), 0, ChooserPlan::Cancelling(), &seen);
+  ASSERT_TRUE(shape);
+  EXPECT_TRUE(seen.shown);
+  EXPECT_FALSE(seen.accepted);
+  EXPECT_EQ(seen.messages, kNoMessages);
+  EXPECT_FALSE(ValidState(shape.Get()));
+  ExpectUnsigned(PropertiesOf(SavedControl(document.Get(), folder_.File("unsigned.whd"))));
+}
+
+// The host loads MARLIN.ocx from the build's bin folder, where the control finds MarlinTk.dll by
+// the host program's folder.
+TEST_F(ControlSigning, WithoutTheToolkitDllTheControlSaysSoAndStaysUnsigned) {
+  ScopedFileAside toolkit(ThisFolder() + "\\MarlinTk.dll");
+  ASSERT_TRUE(toolkit.Moved());
+  ComPtr<IDispatch> document = NewDocumentWith(L"An order.");
+  ChooserSeen seen;
+  ComPtr<IDispatch> shape = InsertControl(document.Get(), 0, ChooserPlan::Cancelling(), &seen);
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(seen.messages,
+            std::vector<std::string>{"Lumeda Error: Unable to load the Lumeda Toolkit DLL."});
+  EXPECT_FALSE(seen.shown) << "no dialog without the toolkit";
+  EXPECT_FALSE(ValidState(shape.Get()));
+  ExpectUnsigned(PropertiesOf(SavedControl(document.Get(), folder_.File("unsigned.whd"))));
+}
+
+}  // namespace
