@@ -30,7 +30,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr wchar_t kProgId[] = L"MARLIN.MarlinCtrl.1";
 constexpr char kAboutCaption[] = "About Lumeda";
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+using wordhost_testing::Wide;
 
 // A property stream with the given parts and MarlinMode 0.
 Bytes PropertyStream(uint32_t version, const Bytes& token, const Bytes& safe,

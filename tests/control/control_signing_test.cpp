@@ -59,7 +59,7 @@ constexpr wchar_t kSampleText[] =
     L"Approved by the undersigned:\r\rThank you.";
 constexpr long kPictureAt = 19;  // after "Purchase order 1042"
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+using wordhost_testing::Wide;
 
 std::string ThisFolder() {
   char path[MAX_PATH] = {};

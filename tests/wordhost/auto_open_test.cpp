@@ -15,7 +15,7 @@ using wordhost_testing::ComPtr;
 using wordhost_testing::Object;
 using wordhost_testing::Variant;
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+using wordhost_testing::Wide;
 
 class AutoOpen : public wordhost_testing::WordTest {
  protected:

@@ -22,7 +22,7 @@ using wordhost_testing::Variant;
 
 constexpr wchar_t kControl[] = L"Marlin.TestControl.1";
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+using wordhost_testing::Wide;
 
 // The test control is 2 x 1 inch of its own: 144 x 72 points, and 192 x 96 pixels at the host's
 // 96 pixels to 72 points.

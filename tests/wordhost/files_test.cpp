@@ -19,7 +19,7 @@ using wordhost_testing::ComPtr;
 using wordhost_testing::Object;
 using wordhost_testing::Variant;
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+using wordhost_testing::Wide;
 
 class Files : public wordhost_testing::WordTest {
  protected:

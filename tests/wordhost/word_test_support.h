@@ -8,10 +8,15 @@
 
 #include <objbase.h>
 
+#include <string>
+
 namespace wordhost_testing {
 
 using marlin::ComPtr;
 using marlin::Variant;
+
+// An ASCII text as UTF-16, for paths and names the tests make.
+inline std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // The object a call returned.
 inline ComPtr<IDispatch> Object(const marlin::CallResult& result) {
