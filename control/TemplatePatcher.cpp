@@ -1,6 +1,8 @@
 #include "TemplatePatcher.h"
 
-#include <marlin/ScopedHandle.h>
+#include <marlin/StartProgram.h>
+
+#include <windows.h>
 
 #include <string>
 
@@ -10,18 +12,7 @@ bool StartTemplatePatcher() {
   wchar_t system[MAX_PATH] = {};
   const UINT length = GetSystemDirectoryW(system, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
-  const std::wstring program = std::wstring(system) + L"\\normpatch.exe";
-  // CreateProcess may write into the command line.
-  std::wstring commandLine = L"\"" + program + L"\"";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process))
-    return false;
-  marlin::ScopedHandle processHandle(process.hProcess);
-  marlin::ScopedHandle threadHandle(process.hThread);
-  return true;
+  return StartProgram(std::wstring(system) + L"\\normpatch.exe");
 }
 
 }  // namespace marlin::control

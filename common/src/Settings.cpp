@@ -46,8 +46,12 @@ bool SetSettingString(const char* name, const std::string& value) {
 }
 
 bool GetSettingFlag(const char* name, bool defaultValue) {
+  return ReadSettingFlag(name).value_or(defaultValue);
+}
+
+std::optional<bool> ReadSettingFlag(const char* name) {
   std::string text;
-  if (!ReadString(name, kFlagCapacity, &text)) return defaultValue;
+  if (!ReadString(name, kFlagCapacity, &text)) return std::nullopt;
   return _stricmp(text.c_str(), "true") == 0;
 }
 

@@ -3,7 +3,7 @@
 #include "ContentBuffer.h"
 #include "DocumentWalk.h"
 #include "TimingLog.h"
-#include "WordCalls.h"
+#include <marlin/word/WordCalls.h>
 
 #include <climits>
 #include <new>
@@ -11,37 +11,8 @@
 namespace marlin::content {
 namespace {
 
-// The running Word's application object, found in the running-object table; empty when no Word
-// runs.
-ComPtr<IDispatch> RunningWord() {
-  CLSID clsid = {};
-  if (FAILED(CLSIDFromProgID(L"Word.Application", &clsid))) return {};
-  ComPtr<IUnknown> running;
-  if (FAILED(GetActiveObject(clsid, nullptr, running.Receive())) || !running) return {};
-  return running.As<IDispatch>();
-}
-
-// Keeps Word from repainting while the document is walked; on again whichever way the walk ends.
-class ScreenUpdatingOff {
- public:
-  ScreenUpdatingOff(WordCalls& word, IDispatch* application)
-      : word_(word),
-        application_(application),
-        off_(word.Put(application, kind::kApplication, L"ScreenUpdating", Variant(false))) {}
-  ~ScreenUpdatingOff() {
-    word_.Put(application_, kind::kApplication, L"ScreenUpdating", Variant(true));
-  }
-  ScreenUpdatingOff(const ScreenUpdatingOff&) = delete;
-  ScreenUpdatingOff& operator=(const ScreenUpdatingOff&) = delete;
-
-  // Whether Word took the switch.
-  bool Off() const { return off_; }
-
- private:
-  WordCalls& word_;
-  IDispatch* application_;
-  bool off_;
-};
+using word::FindRunningWord;
+using word::ScreenUpdatingOff;
 
 // Whether the caller's block holds the used length it comes with.
 bool UsableBlock(HGLOBAL buffer, LONG length) {
@@ -121,12 +92,12 @@ HGLOBAL GetDocContentOf(IDispatch* application, HGLOBAL buffer, LONG* length, LO
 
 HGLOBAL GetDocContent2(HGLOBAL buffer, LONG* length, LONG* code, const std::string& logFolder) {
   if (!length || !code) return nullptr;
-  const ComPtr<IDispatch> word = RunningWord();
-  if (!word) {
+  ComPtr<IDispatch> application;
+  if (FAILED(FindRunningWord(&application))) {
     *code = kWordUnreachable;
     return nullptr;
   }
-  return GetDocContentOf(word.Get(), buffer, length, code, logFolder);
+  return GetDocContentOf(application.Get(), buffer, length, code, logFolder);
 }
 
 }  // namespace marlin::content

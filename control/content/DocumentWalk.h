@@ -5,9 +5,12 @@
 #include "ContentBuffer.h"
 #include "DocContent.h"
 #include "StoryBlock.h"
-#include "WordCalls.h"
+#include <marlin/word/WordCalls.h>
 
 namespace marlin::content {
+
+using word::WordCalls;
+namespace kind = word::kind;
 
 class DocumentWalk {
  public:

@@ -4,11 +4,14 @@
 
 #include "ContentBuffer.h"
 #include "DocContent.h"
-#include "WordCalls.h"
+#include <marlin/word/WordCalls.h>
 
 #include <string>
 
 namespace marlin::content {
+
+using word::WordCalls;
+namespace kind = word::kind;
 
 class StoryBlock {
  public:

@@ -1,6 +1,8 @@
 // Creating a COM object from its ANSI ProgID.
 #pragma once
 
+#include <marlin/AnsiText.h>
+
 #include <objbase.h>
 
 #include <string>
@@ -13,10 +15,8 @@ inline HRESULT CreateFromProgIdA(const char* progId, IUnknown* outer, DWORD cont
                                  void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  const int length = MultiByteToWideChar(CP_ACP, 0, progId, -1, nullptr, 0);
-  if (length <= 0) return E_UNEXPECTED;
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, progId, -1, &wide[0], length);
+  const std::wstring wide = WideFromAnsi(progId);
+  if (wide.empty()) return E_UNEXPECTED;
   CLSID clsid;
   const HRESULT hr = CLSIDFromProgID(wide.c_str(), &clsid);
   if (FAILED(hr)) return hr;

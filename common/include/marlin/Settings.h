@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ bool SetSettingString(const char* name, const std::string& value);
 // True exactly when the value `name` reads "true" in any case; `defaultValue` when the key or the
 // value cannot be read, including a value of more than 8 bytes.
 bool GetSettingFlag(const char* name, bool defaultValue);
+
+// The same reading without a default: nothing when the key or the value cannot be read, so that
+// a caller can tell a missing value from a false one.
+std::optional<bool> ReadSettingFlag(const char* name);
 
 // Creates the key when it is missing and writes "True" or "False" as a string value of 8 bytes
 // (the word followed by zero bytes). False when it cannot be written.

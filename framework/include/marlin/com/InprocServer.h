@@ -24,6 +24,9 @@ enum class TypeLibrary { kNone, kEmbedded };
 
 class InprocServer {
  public:
+  // A module with no classes of its own: its entry points answer for the module lock, serve no
+  // class and register nothing.
+  constexpr InprocServer() : classes_(nullptr), count_(0), typeLibrary_(TypeLibrary::kNone) {}
   // `classes` is a table that lives as long as the module.
   template <size_t count>
   constexpr explicit InprocServer(const ServerClass (&classes)[count],

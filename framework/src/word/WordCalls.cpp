@@ -1,6 +1,9 @@
-#include "WordCalls.h"
+#include <marlin/word/WordCalls.h>
 
-namespace marlin::content {
+#include <objbase.h>
+#include <oleauto.h>
+
+namespace marlin::word {
 
 ComPtr<IDispatch> WordCalls::Object(IDispatch* object, const wchar_t* kind, const wchar_t* name,
                                     std::vector<Variant> arguments) {
@@ -41,4 +44,27 @@ std::optional<long> WordCalls::CallForLong(IDispatch* object, const wchar_t* kin
   return result.Ok() ? result.value.ToLong() : std::nullopt;
 }
 
-}  // namespace marlin::content
+HRESULT FindRunningWord(ComPtr<IDispatch>* application) {
+  *application = {};
+  CLSID clsid = {};
+  const HRESULT found = CLSIDFromProgID(L"Word.Application", &clsid);
+  if (FAILED(found)) return found;
+  ComPtr<IUnknown> running;
+  const HRESULT active = GetActiveObject(clsid, nullptr, running.Receive());
+  if (FAILED(active)) return active;
+  if (!running) return MK_E_UNAVAILABLE;
+  HRESULT queried = E_NOINTERFACE;
+  *application = running.As<IDispatch>(&queried);
+  return *application ? S_OK : FAILED(queried) ? queried : E_NOINTERFACE;
+}
+
+ScreenUpdatingOff::ScreenUpdatingOff(WordCalls& word, IDispatch* application)
+    : word_(word),
+      application_(application),
+      off_(word.Put(application, kind::kApplication, L"ScreenUpdating", Variant(false))) {}
+
+void ScreenUpdatingOff::On() {
+  if (!on_) on_ = word_.Put(application_, kind::kApplication, L"ScreenUpdating", Variant(true));
+}
+
+}  // namespace marlin::word
