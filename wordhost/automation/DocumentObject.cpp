@@ -34,6 +34,7 @@ DocumentObject::DocumentObject(ApplicationObject* application, std::unique_ptr<D
       path_(std::move(path)),
       model_(std::move(model)) {
   selection_ = marlin::ComPtr<RangeObject>(new RangeObject(this, model_->mainStory(), {0, 0}));
+  selection_->Position().MarkAsInsertionPoint();
 }
 
 void DocumentObject::Detach() {

@@ -9,8 +9,11 @@ namespace wordhost {
 
 namespace {
 
-Span AfterInsert(Span range, size_t position, size_t count) {
-  if (range.start == position && range.end == position) return {position + count, position + count};
+Span AfterInsert(Span range, size_t position, size_t count, bool insertionPoint) {
+  if (range.start == position && range.end == position) {
+    if (insertionPoint) return range;
+    return {position + count, position + count};
+  }
   if (range.start >= position) range.start += count;
   if (range.end > position) range.end += count;
   return range;
@@ -35,7 +38,8 @@ void AnchorRegistry::Remove(Anchor& anchor) {
 }
 
 void AnchorRegistry::OnInsert(size_t position, size_t count) {
-  for (Anchor* anchor : anchors_) anchor->range_ = AfterInsert(anchor->range_, position, count);
+  for (Anchor* anchor : anchors_)
+    anchor->range_ = AfterInsert(anchor->range_, position, count, anchor->insertionPoint_);
 }
 
 void AnchorRegistry::OnDelete(size_t position, size_t count) {

@@ -2,7 +2,9 @@
 // story moves every anchor on each edit the way Word moves its ranges:
 //   - n characters inserted at p: a position after p moves by n. At p itself a range's start
 //     moves (the text goes before the range) and its end stays (text inserted at a range's end is
-//     not part of it); a collapsed range at p moves as a whole.
+//     not part of it); a collapsed range at p moves as a whole, except the insertion point, which
+//     stays in front of text that another range inserts where it stands (typing moves it on
+//     itself).
 //   - [p, p + n) deleted: positions inside go to p, positions at or after p + n move back by n.
 #pragma once
 
@@ -53,6 +55,9 @@ class Anchor {
   // Null once the story is gone.
   Story* story() const { return story_; }
 
+  // Makes this the insertion point (see above). A copy is an ordinary range again.
+  void MarkAsInsertionPoint() { insertionPoint_ = true; }
+
  private:
   friend class AnchorRegistry;
 
@@ -61,6 +66,7 @@ class Anchor {
 
   Story* story_;
   Span range_;
+  bool insertionPoint_ = false;
 };
 
 }  // namespace wordhost
