@@ -7,6 +7,7 @@
 #include "ChooserDriver.h"
 #include "GuiDriver.h"
 #include "PixelGrid.h"
+#include "ScopedControlUnregistration.h"
 #include "ScopedUserKey.h"
 #include "SignatureFileFixture.h"
 #include "TempDir.h"
@@ -17,7 +18,9 @@
 #include <MarlinCtrl_h.h>
 #include <MetafilePicture.h>
 #include <marlin/RegKey.h>
+#include <marlin/ScopedHandle.h>
 #include <marlin/SettingsKey.h>
+#include <marlin/word/WordCalls.h>
 
 #include <oleidl.h>
 
@@ -38,6 +41,7 @@ using control_testing::ChooserSeen;
 using control_testing::kErrorCaption;
 using control_testing::kNoMessages;
 using control_testing::kWarningCaption;
+using control_testing::ScopedControlUnregistration;
 using marlin_testing::Hue;
 using marlin_testing::PixelGrid;
 using wordhost_testing::ComPtr;
@@ -212,33 +216,6 @@ class ScopedFileAside {
  private:
   std::string path_, aside_;
   bool moved_ = false;
-};
-
-// MARLIN.ocx unregistered through its own entry point for one scope, registered again after.
-class ScopedControlUnregistration {
- public:
-  ScopedControlUnregistration() : module_(LoadLibraryA((ThisFolder() + "\\MARLIN.ocx").c_str())) {
-    if (auto unregister = EntryPoint("DllUnregisterServer"))
-      unregistered_ = SUCCEEDED(unregister());
-  }
-  ~ScopedControlUnregistration() {
-    if (auto reregister = EntryPoint("DllRegisterServer")) reregister();
-    if (module_) FreeLibrary(module_);
-  }
-  ScopedControlUnregistration(const ScopedControlUnregistration&) = delete;
-  ScopedControlUnregistration& operator=(const ScopedControlUnregistration&) = delete;
-  bool Unregistered() const { return unregistered_; }
-
- private:
-  using EntryFunction = HRESULT(STDAPICALLTYPE*)();
-  EntryFunction EntryPoint(const char* name) const {
-    if (!module_) return nullptr;
-    return reinterpret_cast<EntryFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
-  }
-
-  HMODULE module_;
-  bool unregistered_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -445,6 +422,12 @@ class ControlSigning : public wordhost_testing::WordTest {
     EXPECT_TRUE(marlin::Put(word_.Get(), L"Visible", Variant(true)).Ok());
     const marlin::CallResult activated = marlin::Call(shape, L"Activate");
     EXPECT_TRUE(activated.Ok()) << std::string(activated.error.begin(), activated.error.end());
+    return ControlOnScreen(shape);
+  }
+  // Shows the host with the control's window in front, as it stands; null when the control has
+  // no window.
+  HWND ControlOnScreen(IDispatch* shape) {
+    EXPECT_TRUE(marlin::Put(word_.Get(), L"Visible", Variant(true)).Ok());
     ComPtr<IOleWindow> ole = ControlOf(shape).As<IOleWindow>();
     HWND window = nullptr;
     if (!ole || ole->GetWindow(&window) != S_OK || !IsWindow(window)) return nullptr;
@@ -676,6 +659,91 @@ TEST_F(ControlSigning, TheSignedControlCopiedIntoAnotherDocumentShowsTheInvalidP
 }
 
 // ---------------------------------------------------------------------------------------------
+// Once the normal template carries the patcher's AutoOpen macro, a document opened in a new host
+// activates its control by itself, and the control shows whether the document still holds
+
+// Runs normpatch.exe from the build's bin folder to its end; false when it did not end in time
+// (it would be waiting on a box nobody answers).
+bool RunTemplatePatcher() {
+  std::string line = "\"" + ThisFolder() + "\\normpatch.exe\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return false;
+  marlin::ScopedHandle processHandle(process.hProcess);
+  marlin::ScopedHandle threadHandle(process.hThread);
+  if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) return true;
+  TerminateProcess(process.hProcess, 1);
+  return false;
+}
+
+bool WaitUntilWordGone() {
+  const DWORD start = GetTickCount();
+  ComPtr<IDispatch> running;
+  while (SUCCEEDED(marlin::word::FindRunningWord(&running))) {
+    running.Reset();
+    if (GetTickCount() - start > 10000) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+TEST_F(ControlSigning, AfterTheTemplatePatchAnOpenedDocumentVerifiesItselfWithoutAnyClick) {
+  const std::string signedCopy = SignedDocument();
+  ASSERT_FALSE(signedCopy.empty());
+  const std::string edited = folder_.File("edited.whd");
+  {
+    ComPtr<IDispatch> document = Open(signedCopy);
+    ASSERT_TRUE(document);
+    // Before the patch an opened document's control stays inactive, without a window.
+    ComPtr<IDispatch> shape = ControlShape(document.Get());
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(ControlOnScreen(shape.Get()), nullptr) << "nothing activates the control yet";
+    ChangeOneCharacter(document.Get());
+    ASSERT_TRUE(marlin::Call(document.Get(), L"SaveAs", {Variant(Wide(edited))}).Ok());
+    ASSERT_TRUE(marlin::Call(document.Get(), L"Close", {Variant(0)}).Ok());
+  }
+
+  // The patcher finds no Word, starts its own, patches the test's normal template and quits it.
+  marlin::Call(word_.Get(), L"Quit");
+  word_.Reset();
+  ASSERT_TRUE(WaitUntilWordGone());
+  ASSERT_TRUE(hostSettings_.Set("NormalTemplate", folder_.File("Normal.dot")));
+  ASSERT_TRUE(settings_.Set("WAuto", "True")) << "installed without the question";
+  ASSERT_TRUE(RunTemplatePatcher());
+  ASSERT_TRUE(WaitUntilWordGone());
+
+  const struct {
+    const std::string& path;
+    Face expected;
+  } opened[] = {{signedCopy, Face::kVerified}, {edited, Face::kInvalid}};
+  for (const auto& c : opened) {
+    SCOPED_TRACE(c.path);
+    CLSID clsid = {};
+    ASSERT_EQ(CLSIDFromProgID(L"Word.Application", &clsid), S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, word_.ReceiveVoid()),
+        S_OK);
+    ComPtr<IDispatch> document = Open(c.path);
+    ASSERT_TRUE(document);
+    ComPtr<IDispatch> shape = ControlShape(document.Get());
+    ASSERT_TRUE(shape);
+    HWND window = ControlOnScreen(shape.Get());
+    ASSERT_NE(window, nullptr) << "the macro activated the control as the document opened";
+    PixelGrid shown;
+    EXPECT_STREQ(FaceName(ShownFace(window, c.expected, &shown)), FaceName(c.expected))
+        << Describe(shown);
+    shape.Reset();
+    document.Reset();
+    marlin::Call(word_.Get(), L"Quit");
+    word_.Reset();
+    ASSERT_TRUE(WaitUntilWordGone());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Outside its own active window the control stands for itself with the safe picture
 
 TEST_F(ControlSigning, TheHostKeepsTheSafePictureAsTheObjectsPresentation) {
@@ -704,7 +772,7 @@ TEST_F(ControlSigning, APrintedDocumentShowsTheSafePicture) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<ScopedControlUnregistration> unregistration;
     if (!c.registered) {
-      unregistration = std::make_unique<ScopedControlUnregistration>();
+      unregistration = std::make_unique<ScopedControlUnregistration>(ThisFolder() + "\\MARLIN.ocx");
       ASSERT_TRUE(unregistration->Unregistered());
     }
     const std::string signedCopy = SignedDocument();
