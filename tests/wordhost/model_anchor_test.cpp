@@ -85,6 +85,23 @@ TEST(AnchorTest, CopiesMoveOnTheirOwn) {
   EXPECT_EQ(copy.range(), (Span{9, 11}));
 }
 
+// Text a range inserts where the collapsed selection stands goes after it (Word's insertion point);
+// a copy of the selection's range is an ordinary range, and a selection that covers text moves as
+// any range does.
+TEST(AnchorTest, TheInsertionPointStaysInFrontOfTextInsertedWhereItStands) {
+  Story story;
+  Append(story, L"0123456789");
+  Anchor point(story, {5, 5});
+  point.MarkAsInsertionPoint();
+  Anchor copy(point);
+  Anchor selection(story, {5, 7});
+  selection.MarkAsInsertionPoint();
+  story.Insert(5, L"xyz");
+  EXPECT_EQ(point.range(), (Span{5, 5}));
+  EXPECT_EQ(copy.range(), (Span{8, 8}));
+  EXPECT_EQ(selection.range(), (Span{8, 10}));
+}
+
 TEST(AnchorTest, SettingClampsToTheStoryAndOrdersTheEnds) {
   Story story;
   Append(story, L"abc");
