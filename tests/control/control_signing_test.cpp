@@ -200,6 +200,18 @@ Face ShownFace(HWND window, Face expected, PixelGrid* grid) {
 // ---------------------------------------------------------------------------------------------
 // Scoped changes to the installation
 
+// Waits until no host is in the running-object table; false when one still is after 10 s.
+bool WaitUntilWordGone() {
+  const DWORD start = GetTickCount();
+  ComPtr<IDispatch> running;
+  while (SUCCEEDED(marlin::word::FindRunningWord(&running))) {
+    running.Reset();
+    if (GetTickCount() - start > 10000) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
 // Moves a file aside for one scope and always puts it back.
 class ScopedFileAside {
  public:
@@ -423,6 +435,18 @@ class ControlSigning : public wordhost_testing::WordTest {
     const marlin::CallResult activated = marlin::Call(shape, L"Activate");
     EXPECT_TRUE(activated.Ok()) << std::string(activated.error.begin(), activated.error.end());
     return ControlOnScreen(shape);
+  }
+  // A new host in word_, for a test that quit the one it began with.
+  bool StartWord() {
+    CLSID clsid = {};
+    return SUCCEEDED(CLSIDFromProgID(L"Word.Application", &clsid)) &&
+           SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                      word_.ReceiveVoid()));
+  }
+  void QuitWord() {
+    marlin::Call(word_.Get(), L"Quit");
+    word_.Reset();
+    ASSERT_TRUE(WaitUntilWordGone());
   }
   // Shows the host with the control's window in front, as it stands; null when the control has
   // no window.
@@ -659,8 +683,9 @@ TEST_F(ControlSigning, TheSignedControlCopiedIntoAnotherDocumentShowsTheInvalidP
 }
 
 // ---------------------------------------------------------------------------------------------
-// Once the normal template carries the patcher's AutoOpen macro, a document opened in a new host
-// activates its control by itself, and the control shows whether the document still holds
+// The template patcher activates the control of the document open in a running host; once the
+// normal template carries its AutoOpen macro, a document opened in a new host activates its
+// control by itself, and the control shows whether the document still holds
 
 // Runs normpatch.exe from the build's bin folder to its end; false when it did not end in time
 // (it would be waiting on a box nobody answers).
@@ -679,17 +704,6 @@ bool RunTemplatePatcher() {
   return false;
 }
 
-bool WaitUntilWordGone() {
-  const DWORD start = GetTickCount();
-  ComPtr<IDispatch> running;
-  while (SUCCEEDED(marlin::word::FindRunningWord(&running))) {
-    running.Reset();
-    if (GetTickCount() - start > 10000) return false;
-    Sleep(50);
-  }
-  return true;
-}
-
 TEST_F(ControlSigning, AfterTheTemplatePatchAnOpenedDocumentVerifiesItselfWithoutAnyClick) {
   const std::string signedCopy = SignedDocument();
   ASSERT_FALSE(signedCopy.empty());
@@ -706,14 +720,27 @@ TEST_F(ControlSigning, AfterTheTemplatePatchAnOpenedDocumentVerifiesItselfWithou
     ASSERT_TRUE(marlin::Call(document.Get(), L"Close", {Variant(0)}).Ok());
   }
 
-  // The patcher finds no Word, starts its own, patches the test's normal template and quits it.
+  // A host of the test's own normal template, with the signed document open: the patcher
+  // patches the template and activates that document's control at once.
   marlin::Call(word_.Get(), L"Quit");
   word_.Reset();
   ASSERT_TRUE(WaitUntilWordGone());
   ASSERT_TRUE(hostSettings_.Set("NormalTemplate", folder_.File("Normal.dot")));
   ASSERT_TRUE(settings_.Set("WAuto", "True")) << "installed without the question";
-  ASSERT_TRUE(RunTemplatePatcher());
-  ASSERT_TRUE(WaitUntilWordGone());
+  ASSERT_TRUE(StartWord());
+  {
+    ComPtr<IDispatch> document = Open(signedCopy);
+    ASSERT_TRUE(document);
+    ComPtr<IDispatch> shape = ControlShape(document.Get());
+    ASSERT_TRUE(shape);
+    ASSERT_TRUE(RunTemplatePatcher());
+    HWND window = ControlOnScreen(shape.Get());
+    ASSERT_NE(window, nullptr) << "the patcher activated the open document's control";
+    PixelGrid shown;
+    EXPECT_STREQ(FaceName(ShownFace(window, Face::kVerified, &shown)), FaceName(Face::kVerified))
+        << Describe(shown);
+  }
+  QuitWord();
 
   const struct {
     const std::string& path;
@@ -721,11 +748,7 @@ TEST_F(ControlSigning, AfterTheTemplatePatchAnOpenedDocumentVerifiesItselfWithou
   } opened[] = {{signedCopy, Face::kVerified}, {edited, Face::kInvalid}};
   for (const auto& c : opened) {
     SCOPED_TRACE(c.path);
-    CLSID clsid = {};
-    ASSERT_EQ(CLSIDFromProgID(L"Word.Application", &clsid), S_OK);
-    ASSERT_EQ(
-        CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, word_.ReceiveVoid()),
-        S_OK);
+    ASSERT_TRUE(StartWord());
     ComPtr<IDispatch> document = Open(c.path);
     ASSERT_TRUE(document);
     ComPtr<IDispatch> shape = ControlShape(document.Get());
@@ -737,9 +760,7 @@ TEST_F(ControlSigning, AfterTheTemplatePatchAnOpenedDocumentVerifiesItselfWithou
         << Describe(shown);
     shape.Reset();
     document.Reset();
-    marlin::Call(word_.Get(), L"Quit");
-    word_.Reset();
-    ASSERT_TRUE(WaitUntilWordGone());
+    QuitWord();
   }
 }
 
