@@ -236,8 +236,15 @@ class TestHost : public wordhost::MacroHost {
     const auto it = globals_.find(name);
     return it != globals_.end() && SUCCEEDED(VariantCopy(value, it->second.Get()));
   }
+  // MsgBox records "title|buttons|prompt" and answers `answer`.
+  long ShowMessage(const std::wstring& prompt, long buttons, const std::wstring& title) override {
+    messages.push_back(title + L"|" + std::to_wstring(buttons) + L"|" + prompt);
+    return answer;
+  }
 
   std::vector<std::wstring> entries;
+  std::vector<std::wstring> messages;
+  long answer = IDOK;
   std::vector<int> activations;
 
  private:

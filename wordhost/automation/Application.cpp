@@ -88,7 +88,7 @@ HRESULT ApplicationObject::get_NormalTemplate(IWordTemplate** normal) {
 
 HRESULT ApplicationObject::get_Name(BSTR* name) {
   if (!name) return E_POINTER;
-  *name = SysAllocString(L"Microsoft Word");
+  *name = SysAllocString(kName);
   return *name ? S_OK : E_OUTOFMEMORY;
 }
 

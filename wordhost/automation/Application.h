@@ -17,6 +17,8 @@ class DocumentObject;
 
 class ApplicationObject final : public DispatchObject<IWordApplication> {
  public:
+  static constexpr wchar_t kName[] = L"Microsoft Word";
+
   // `quit` ends the host; it is called once, by Quit.
   explicit ApplicationObject(std::function<void()> quit);
 

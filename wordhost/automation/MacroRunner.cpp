@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 namespace wordhost {
@@ -51,6 +53,12 @@ class ApplicationGlobals final : public MacroHost {
     return true;
   }
 
+  long ShowMessage(const std::wstring& prompt, long buttons, const std::wstring& title) override {
+    const std::wstring caption = title.empty() ? ApplicationObject::kName : title;
+    return MessageBoxW(application_.HostWindow(), prompt.c_str(), caption.c_str(),
+                       static_cast<UINT>(buttons));
+  }
+
  private:
   ApplicationObject& application_;
 };
@@ -60,14 +68,63 @@ void Report(const MacroError& error) {
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
+std::wstring SourceOf(const CodeModuleData& code) {
+  std::wstring source;
+  for (const std::wstring& line : code.lines) source += line + L"\n";
+  return source;
+}
+
+void Run(ApplicationObject& application, const MacroModule& module, const std::wstring& name) {
+  ApplicationGlobals globals(application);
+  MacroError error;
+  if (!module.Run(name, globals, &error)) Report(error);
+}
+
 }  // namespace
+
+std::vector<MacroEntry> ListMacros(ApplicationObject& application) {
+  const std::shared_ptr<NormalTemplate> normal = application.Template();
+  std::vector<MacroEntry> macros;
+  std::vector<bool> inDocumentModule;
+  for (size_t i = 0; i < normal->Count(); ++i) {
+    const std::shared_ptr<CodeModuleData> code = normal->At(i);
+    MacroError error;
+    const std::unique_ptr<MacroModule> module = MacroModule::Parse(SourceOf(*code), &error);
+    if (!module) continue;
+    for (const std::wstring& name : module->Macros()) {
+      macros.push_back({code->name, name, name});
+      inDocumentModule.push_back(code->type == CodeModuleData::kDocument);
+    }
+  }
+  for (size_t i = 0; i < macros.size(); ++i) {
+    const bool shared = std::count_if(macros.begin(), macros.end(), [&](const MacroEntry& m) {
+                          return lstrcmpiW(m.procedure.c_str(), macros[i].procedure.c_str()) == 0;
+                        }) > 1;
+    if (shared || inDocumentModule[i])
+      macros[i].display = macros[i].module + L"." + macros[i].procedure;
+  }
+  std::sort(macros.begin(), macros.end(), [](const MacroEntry& a, const MacroEntry& b) {
+    return lstrcmpiW(a.display.c_str(), b.display.c_str()) < 0;
+  });
+  return macros;
+}
+
+void RunMacro(ApplicationObject& application, const MacroEntry& macro) {
+  const std::shared_ptr<CodeModuleData> code = application.Template()->Find(macro.module);
+  if (!code) return;
+  MacroError error;
+  const std::unique_ptr<MacroModule> module = MacroModule::Parse(SourceOf(*code), &error);
+  if (!module) {
+    Report(error);
+    return;
+  }
+  Run(application, *module, macro.procedure);
+}
 
 void RunAutoOpen(ApplicationObject& application) {
   const std::shared_ptr<NormalTemplate> normal = application.Template();
   for (size_t i = 0; i < normal->Count(); ++i) {
-    const std::shared_ptr<CodeModuleData> code = normal->At(i);
-    std::wstring source;
-    for (const std::wstring& line : code->lines) source += line + L"\n";
+    const std::wstring source = SourceOf(*normal->At(i));
     MacroError error;
     const std::unique_ptr<MacroModule> module = MacroModule::Parse(source, &error);
     if (!module) {
@@ -77,8 +134,7 @@ void RunAutoOpen(ApplicationObject& application) {
       continue;
     }
     if (!module->HasProcedure(kAutoOpen)) continue;
-    ApplicationGlobals globals(application);
-    if (!module->Run(kAutoOpen, globals, &error)) Report(error);
+    Run(application, *module, kAutoOpen);
     return;
   }
 }

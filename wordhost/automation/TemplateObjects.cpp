@@ -5,6 +5,8 @@
 #include <WholeFile.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,44 @@ bool ValidName(const std::wstring& name) {
   if (name.empty() || name.size() > 31 || !IsCharAlphaW(name[0])) return false;
   return std::all_of(name.begin(), name.end(),
                      [](wchar_t c) { return IsCharAlphaNumericW(c) || c == L'_'; });
+}
+
+std::wstring Trimmed(const std::wstring& text) {
+  const size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return {};
+  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+bool StartsWithWord(const std::wstring& line, const wchar_t* word) {
+  const size_t n = wcslen(word);
+  return line.size() > n && _wcsnicmp(line.c_str(), word, n) == 0 &&
+         (line[n] == L' ' || line[n] == L'\t');
+}
+
+// A standard module as the VBA editor exports it: `Attribute VB_...` lines on top, which the
+// editor keeps to itself (VB_Name names the module), then the code.
+struct ModuleFile {
+  std::wstring name;  // empty when the file names none
+  std::vector<std::wstring> lines;
+};
+
+ModuleFile ReadModuleFile(const std::wstring& text) {
+  ModuleFile file;
+  std::vector<std::wstring> lines = SplitLines(text);
+  size_t code = 0;
+  for (; code < lines.size() && StartsWithWord(lines[code], L"Attribute"); ++code) {
+    const std::wstring& line = lines[code];
+    const size_t equals = line.find(L'=');
+    if (equals == std::wstring::npos) continue;
+    if (_wcsicmp(Trimmed(line.substr(9, equals - 9)).c_str(), L"VB_Name") != 0) continue;
+    std::wstring value = Trimmed(line.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
+      value = value.substr(1, value.size() - 2);
+    file.name = value;
+  }
+  file.lines.assign(std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(code)),
+                    std::make_move_iterator(lines.end()));
+  return file;
 }
 
 class CodeModuleObject final : public DispatchObject<IWordCodeModule> {
@@ -132,6 +172,19 @@ class ComponentsObject final : public DispatchObject<IWordVBComponents> {
     if (componentType != CodeModuleData::kStandard)
       return Fail(E_NOTIMPL, L"This host adds standard modules only.");
     return HandOut(new ComponentObject(normal_, normal_->Add(componentType)), component);
+  }
+  // A module file becomes a new standard module named by its VB_Name; a taken name gets a number.
+  HRESULT STDMETHODCALLTYPE Import(BSTR fileName, IWordVBComponent** component) override {
+    std::wstring text;
+    if (!ReadSource(FromBstr(fileName), &text)) return Fail(STG_E_FILENOTFOUND, L"File not found");
+    if (StartsWithWord(text, L"VERSION"))
+      return Fail(E_NOTIMPL, L"This host imports standard modules only.");
+    ModuleFile file = ReadModuleFile(text);
+    const std::shared_ptr<CodeModuleData> module =
+        ValidName(file.name) ? normal_->AddNamed(CodeModuleData::kStandard, file.name)
+                             : normal_->Add(CodeModuleData::kStandard);
+    module->lines = std::move(file.lines);
+    return HandOut(new ComponentObject(normal_, module), component);
   }
 
  private:

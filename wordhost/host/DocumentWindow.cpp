@@ -2,6 +2,9 @@
 
 #include "Application.h"
 #include "DocumentObject.h"
+#include "HostResources.h"
+#include "MacroRunner.h"
+#include "MacrosDialog.h"
 #include "PageRenderer.h"
 
 #include <Layout.h>
@@ -45,9 +48,25 @@ DocumentWindow::DocumentWindow(ApplicationObject& application) : application_(ap
   wc.lpszClassName = kWindowClass;
   wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
   RegisterClassExW(&wc);
+  // The menu belongs to the window, which destroys it.
+  HMENU menu = LoadMenuW(wc.hInstance, MAKEINTRESOURCEW(IDR_MAIN_MENU));
+  keys_ = LoadAcceleratorsW(wc.hInstance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
   window_ =
       CreateWindowExW(0, kWindowClass, L"Word Host", WS_OVERLAPPEDWINDOW | WS_VSCROLL,
-                      CW_USEDEFAULT, CW_USEDEFAULT, 900, 700, nullptr, nullptr, wc.hInstance, this);
+                      CW_USEDEFAULT, CW_USEDEFAULT, 900, 700, nullptr, menu, wc.hInstance, this);
+}
+
+bool DocumentWindow::TranslateKeys(MSG* message) const {
+  return window_ && keys_ && TranslateAcceleratorW(window_, keys_, message) != 0;
+}
+
+// Tools > Macro > Macros...: the chosen macro runs here, on the window's thread, as in Word.
+void DocumentWindow::Command(WORD id) {
+  if (id != IDM_MACROS) return;
+  const std::optional<MacroEntry> chosen = ChooseMacro(window_, ListMacros(application_));
+  if (!chosen) return;
+  RunMacro(application_, *chosen);
+  Follow();
 }
 
 DocumentWindow::~DocumentWindow() {
@@ -144,6 +163,9 @@ LRESULT DocumentWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       SetFocus(window_);
       if (DocumentObject* document = application_.ActiveDocument()) document->DeactivateObjects();
       InvalidateRect(window_, nullptr, FALSE);
+      return 0;
+    case WM_COMMAND:
+      Command(LOWORD(wParam));
       return 0;
     case WM_CHAR:
       Type(static_cast<wchar_t>(wParam));

@@ -17,6 +17,8 @@ class DocumentWindow {
   DocumentWindow& operator=(const DocumentWindow&) = delete;
 
   HWND Handle() const { return window_; }
+  // The window's keys (Alt+F8) for a message the host's loop took; true when it was one of them.
+  bool TranslateKeys(MSG* message) const;
   // Shows or hides the window as the application's Visible says, and repaints it unless screen
   // updating is off.
   void Follow();
@@ -27,6 +29,7 @@ class DocumentWindow {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void Paint(HDC dc, const RECT& client);
+  void Command(WORD id);
   void Type(wchar_t c);
   void Key(WPARAM key);
   void Scroll(int to);
@@ -37,6 +40,7 @@ class DocumentWindow {
 
   ApplicationObject& application_;
   HWND window_ = nullptr;
+  HACCEL keys_ = nullptr;  // a resource of the program: nothing to free
   int scroll_ = 0;         // pixels scrolled down
   int contentHeight_ = 0;  // pixels of all pages and the gaps between them
 };

@@ -108,6 +108,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
                          ACTIVEOBJECT_WEAK, &activeCookie);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+      if (window.TranslateKeys(&message)) continue;
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }

@@ -96,8 +96,9 @@ Evaluator::Flow Evaluator::Exec(const Stmt& s, Frame& frame) {
       Assign(s, frame);
       break;
     case Stmt::Kind::Call:
-      if (s.target->kind == Expr::Kind::Name)
-        Run(*module_.Find(s.target->name));  // the parser checked that the Sub exists
+      // The parser checked that a bare name is a Sub, a declared function or a built-in one.
+      if (s.target->kind == Expr::Kind::Name && module_.Find(s.target->name))
+        Run(*module_.Find(s.target->name));
       else
         Eval(*s.target, frame);
       break;
@@ -269,16 +270,33 @@ marlin::Variant Evaluator::Eval(const Expr& e, Frame& frame) {
   return {};
 }
 
-// A name is a variable of the procedure, a built-in function, a constant, or one of the host's
-// globals; any other name is a variable that was never assigned, and so Empty.
+// A name is a variable of the procedure, a declared DLL function, a built-in function, a constant,
+// or one of the host's globals; any other name is a variable that was never assigned, and so Empty.
 marlin::Variant Evaluator::EvalName(const Expr& e, Frame& frame) {
   const auto local = frame.locals.find(e.name);
   if (local != frame.locals.end())
     return e.hasArgs ? DefaultMember(local->second.value, EvalArgs(e, frame)) : local->second.value;
+  if (const DllFunction* declared = module_.FindDeclare(e.name)) {
+    if (!e.args.empty()) Raise(450);
+    const long result = libraries_.Call(*declared);
+    return declared->isFunction ? marlin::Variant(result) : marlin::Variant();
+  }
   if (e.hasArgs && IsBuiltin(e.name)) return CallBuiltin(e.name, EvalArgs(e, frame));
+  if (e.hasArgs && e.name == kMsgBox) return MsgBox(EvalArgs(e, frame));
   marlin::Variant value;
   if (!Constant(e.name, &value) && !host_.Global(e.name, value.Get()) && e.hasArgs) Raise(35);
   return e.hasArgs ? DefaultMember(value, EvalArgs(e, frame)) : value;
+}
+
+// MsgBox(prompt, [buttons], [title], [helpFile], [context]): the host shows it; the help
+// arguments are taken and left unused.
+marlin::Variant Evaluator::MsgBox(const std::vector<marlin::Variant>& args) {
+  if (args.empty() || args.size() > 5 || IsMissing(*args[0].Get())) Raise(450);
+  const bool hasButtons = args.size() > 1 && !IsMissing(*args[1].Get());
+  const long buttons = hasButtons ? V_I4(ConvertTo(*args[1].Get(), VT_I4).Get()) : 0;
+  const bool hasTitle = args.size() > 2 && !IsMissing(*args[2].Get());
+  return marlin::Variant(
+      host_.ShowMessage(Text(*args[0].Get()), buttons, hasTitle ? Text(*args[2].Get()) : L""));
 }
 
 std::vector<marlin::Variant> Evaluator::EvalArgs(const Expr& e, Frame& frame) {

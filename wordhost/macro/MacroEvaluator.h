@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "MacroLibraries.h"
 #include "MacroModule.h"
 #include "MacroSyntax.h"
 #include "MacroValues.h"
@@ -61,9 +62,11 @@ class Evaluator {
   marlin::Variant Eval(const Expr& e, Frame& frame);
   marlin::Variant EvalName(const Expr& e, Frame& frame);
   std::vector<marlin::Variant> EvalArgs(const Expr& e, Frame& frame);
+  marlin::Variant MsgBox(const std::vector<marlin::Variant>& args);
 
   const Module& module_;
   MacroHost& host_;
+  Libraries libraries_;  // loaded while the macro runs
   long steps_ = 0;
   int depth_ = 0;
 };

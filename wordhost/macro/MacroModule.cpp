@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "MacroDirectives.h"
 #include "MacroEvaluator.h"
 #include "MacroLexer.h"
 #include "MacroParser.h"
@@ -14,7 +15,8 @@ MacroModule::~MacroModule() = default;
 
 std::unique_ptr<MacroModule> MacroModule::Parse(const std::wstring& source, MacroError* error) {
   try {
-    auto module = std::make_unique<macro::Module>(macro::ParseModule(macro::Tokenize(source)));
+    auto module = std::make_unique<macro::Module>(
+        macro::ParseModule(macro::Tokenize(macro::ApplyDirectives(source))));
     return std::unique_ptr<MacroModule>(new MacroModule(std::move(module)));
   } catch (const macro::CompileFault& fault) {
     *error = MacroError{fault.line, 0, L"Compile error:\n\n" + fault.message};
@@ -26,6 +28,13 @@ std::unique_ptr<MacroModule> MacroModule::Parse(const std::wstring& source, Macr
 
 bool MacroModule::HasProcedure(const std::wstring& name) const {
   return module_->Find(name) != nullptr;
+}
+
+std::vector<std::wstring> MacroModule::Macros() const {
+  std::vector<std::wstring> names;
+  for (const macro::Procedure& procedure : module_->procedures)
+    if (!procedure.isPrivate) names.push_back(procedure.written);
+  return names;
 }
 
 bool MacroModule::Run(const std::wstring& name, MacroHost& host, MacroError* error) const {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wordhost {
 
@@ -26,6 +27,9 @@ class MacroHost {
   // Fills `value` (an empty VARIANT the caller clears) and returns true when `name` is known;
   // `name` comes folded to lower case, as VBA names do not depend on case.
   virtual bool Global(const std::wstring& name, VARIANT* value) = 0;
+  // MsgBox: shows `prompt` with VBA's button and icon flags (those of MessageBox) and answers the
+  // button chosen; an empty `title` is the application's name.
+  virtual long ShowMessage(const std::wstring& prompt, long buttons, const std::wstring& title) = 0;
 };
 
 class MacroModule {
@@ -35,6 +39,8 @@ class MacroModule {
   static std::unique_ptr<MacroModule> Parse(const std::wstring& source, MacroError* error);
 
   bool HasProcedure(const std::wstring& name) const;  // case-insensitive
+  // The names of the public Subs, as written, in the module's order: the macros a user can run.
+  std::vector<std::wstring> Macros() const;
   // Runs a procedure without arguments; false with `error` set on a run-time error.
   bool Run(const std::wstring& name, MacroHost& host, MacroError* error) const;
 

@@ -1,5 +1,8 @@
 #include "MacroParser.h"
 
+#include "MacroDirectives.h"
+#include "MacroValues.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -39,6 +42,11 @@ const BinaryOperator kBinary[] = {
     {8, L"/", Op::Divide},
 };
 
+// What VBA7 says of a Declare without PtrSafe in 64-bit Office.
+constexpr wchar_t kNeedsPtrSafe[] =
+    L"The code in this project must be updated for use on 64-bit systems. Please review and "
+    L"update Declare statements and then mark them with the PtrSafe attribute.";
+
 // Deeper trees than this are refused even when built without nesting (`a & b & c ...`).
 constexpr int kMaxHeight = 256;
 
@@ -72,9 +80,16 @@ class Parser {
         }
         EndStatement();
       } else {
-        if (!AcceptWord(L"public")) AcceptWord(L"private");
-        if (!IsWord(L"sub")) Fail(L"Invalid outside procedure");
-        ParseSub(module);
+        const bool isPrivate = !AcceptWord(L"public") && AcceptWord(L"private");
+        if (IsWord(L"declare")) {
+          // Declarations come before the first procedure.
+          if (!module.procedures.empty())
+            Fail(L"Only comments may appear after End Sub, End Function, or End Property");
+          ParseDeclare(module);
+        } else {
+          if (!IsWord(L"sub")) Fail(L"Invalid outside procedure");
+          ParseSub(module, isPrivate);
+        }
       }
     }
     for (const Procedure& procedure : module.procedures) CheckCalls(module, procedure.body);
@@ -149,7 +164,43 @@ class Parser {
     return name;
   }
 
-  void ParseSub(Module& module) {
+  // `Declare [PtrSafe] Function|Sub name Lib "file" [Alias "entry"] () [As Long]`.
+  void ParseDeclare(Module& module) {
+    DllFunction declared;
+    declared.line = Cur().line;
+    Advance();
+    const bool ptrSafe = AcceptWord(L"ptrsafe");
+    declared.isFunction = AcceptWord(L"function");
+    if (!declared.isFunction && !AcceptWord(L"sub")) Fail(L"Expected: Sub or Function");
+    const Token& name = ExpectName();
+    // What the subset calls returns a 32-bit int: a Long, or nothing for a Sub.
+    if (name.suffix && (name.suffix != L'&' || !declared.isFunction)) Fail(L"Syntax error");
+    declared.name = name.folded;
+    declared.entry = name.text;
+    ExpectWord(L"lib", L"Expected: Lib");
+    declared.library = ExpectString();
+    if (AcceptWord(L"alias")) declared.entry = ExpectString();
+    // The subset's DLL functions take no arguments.
+    if (AcceptSymbol(L"(")) ExpectSymbol(L")", L"Expected: )");
+    if (AcceptWord(L"as")) {
+      if (!declared.isFunction || name.suffix) Fail(L"Expected: end of statement");
+      ExpectWord(L"long", L"Syntax error");
+    }
+    EndStatement();
+    if (kWin64 && !ptrSafe) throw CompileFault{declared.line, kNeedsPtrSafe};
+    if (module.Find(declared.name) || module.FindDeclare(declared.name))
+      throw CompileFault{declared.line, L"Ambiguous name detected: " + name.text};
+    module.declares.push_back(std::move(declared));
+  }
+
+  std::wstring ExpectString() {
+    if (Cur().kind != Token::Kind::String) Fail(L"Expected: string constant");
+    std::wstring text = Cur().text;
+    Advance();
+    return text;
+  }
+
+  void ParseSub(Module& module, bool isPrivate) {
     const int line = Cur().line;
     Advance();
     const Token& name = ExpectName();
@@ -158,6 +209,8 @@ class Parser {
     EndStatement();
     Procedure procedure;
     procedure.name = name.folded;
+    procedure.written = name.text;
+    procedure.isPrivate = isPrivate;
     procedure.line = line;
     procedure.body = ParseBlock();
     if (IsWord(L"end") && Ahead().folded == L"sub") {
@@ -175,7 +228,7 @@ class Parser {
     } else {
       Fail(L"Syntax error");
     }
-    if (module.Find(procedure.name))
+    if (module.Find(procedure.name) || module.FindDeclare(procedure.name))
       throw CompileFault{line, L"Ambiguous name detected: " + name.text};
     module.procedures.push_back(std::move(procedure));
   }
@@ -305,10 +358,10 @@ class Parser {
             target->args[0] = ContinueBinary(level, std::move(target->args[0]));
         if (!AtStatementEnd() && !IsSymbol(L",")) Fail(L"Expected: end of statement");
       } else {
-        target->args.push_back(ParseExpression());
+        target->args.push_back(ParseArgument());
       }
       target->hasArgs = true;
-      while (AcceptSymbol(L",")) target->args.push_back(ParseExpression());
+      while (AcceptSymbol(L",")) target->args.push_back(ParseArgument());
       Measure(*target);
     }
     s.target = std::move(target);
@@ -474,9 +527,17 @@ class Parser {
     e.hasArgs = true;
     if (AcceptSymbol(L")")) return;
     do {
-      e.args.push_back(ParseExpression());
+      e.args.push_back(ParseArgument());
     } while (AcceptSymbol(L","));
     ExpectSymbol(L")", L"Expected: )");
+  }
+
+  // An argument, or one left out before a comma or the list's end (`MsgBox "a", , "b"`).
+  ExprPtr ParseArgument() {
+    if (!IsSymbol(L",") && !IsSymbol(L")") && !AtStatementEnd()) return ParseExpression();
+    auto missing = NewExpr(Expr::Kind::Literal);
+    missing->value = marlin::Variant::Missing();
+    return missing;
   }
 
   ExprPtr ParsePrimary() {
@@ -543,13 +604,16 @@ class Parser {
     if (e.height > kMaxHeight) throw CompileFault{e.line, L"Expression too complex"};
   }
 
-  // A bare name called as a statement must be a Sub of the module, and Subs take no arguments.
+  // A bare name called as a statement must be a Sub or a declared DLL function of the module, which
+  // take no arguments, or a built-in function.
   static void CheckCalls(const Module& module, const Block& block) {
     for (const Stmt& s : block) {
       if (s.kind == Stmt::Kind::Call && s.target->kind == Expr::Kind::Name) {
-        if (!module.Find(s.target->name))
+        const std::wstring& name = s.target->name;
+        const bool ownProcedure = module.Find(name) || module.FindDeclare(name);
+        if (!ownProcedure && !IsBuiltin(name) && name != kMsgBox)
           throw CompileFault{s.line, L"Sub or Function not defined"};
-        if (!s.target->args.empty())
+        if (ownProcedure && !s.target->args.empty())
           throw CompileFault{s.line, L"Wrong number of arguments or invalid property assignment"};
       }
       CheckCalls(module, s.body);

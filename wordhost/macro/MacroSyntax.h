@@ -97,17 +97,34 @@ struct Stmt {
 };
 
 struct Procedure {
-  std::wstring name;  // folded
+  std::wstring name;     // folded
+  std::wstring written;  // as the module spells it, for lists the user sees
+  bool isPrivate = false;
   int line = 0;
   Block body;
 };
 
+// `Declare Function|Sub name Lib "file" [Alias "entry"] ()`: an export of a DLL, without arguments.
+struct DllFunction {
+  std::wstring name;  // folded
+  std::wstring library;
+  std::wstring entry;  // the alias, or the name as written
+  bool isFunction = false;
+  int line = 0;
+};
+
 struct Module {
   std::vector<Procedure> procedures;
+  std::vector<DllFunction> declares;
   const Procedure* Find(const std::wstring& name) const {
     const std::wstring folded = Fold(name);
     for (const Procedure& p : procedures)
       if (p.name == folded) return &p;
+    return nullptr;
+  }
+  const DllFunction* FindDeclare(const std::wstring& folded) const {
+    for (const DllFunction& d : declares)
+      if (d.name == folded) return &d;
     return nullptr;
   }
 };

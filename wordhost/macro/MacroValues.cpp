@@ -20,11 +20,14 @@ const ErrorText kErrors[] = {
     {18, L"User interrupt occurred"},
     {28, L"Out of stack space"},
     {35, L"Sub or Function not defined"},
+    {48, L"Error in loading DLL"},
+    {53, L"File not found"},
     {91, L"Object variable or With block variable not set"},
     {424, L"Object required"},
     {438, L"Object doesn't support this property or method"},
     {440, L"Automation error"},
     {450, L"Wrong number of arguments or invalid property assignment"},
+    {453, L"Specified DLL function not found"},
 };
 
 // Longer text than this is refused, so that `s = s & s` in a loop cannot take all memory.
@@ -40,13 +43,6 @@ void Check(HRESULT hr) {
     default:
       Raise(13);
   }
-}
-
-std::wstring Text(const VARIANT& value) {
-  if (V_VT(&value) == VT_NULL) return {};
-  marlin::Variant text = ConvertTo(value, VT_BSTR);
-  const BSTR b = V_BSTR(text.Get());
-  return std::wstring(b ? b : L"", SysStringLen(b));
 }
 
 marlin::Variant Long(long value) { return marlin::Variant(value); }
@@ -196,6 +192,17 @@ const NamedConstant kConstants[] = {
     {L"vblf", 0, L"\n"},
     {L"vbtab", 0, L"\t"},
     {L"vbnullstring", 0, L""},
+    {L"vbokonly", MB_OK, nullptr},
+    {L"vbokcancel", MB_OKCANCEL, nullptr},
+    {L"vbyesno", MB_YESNO, nullptr},
+    {L"vbcritical", MB_ICONERROR, nullptr},
+    {L"vbquestion", MB_ICONQUESTION, nullptr},
+    {L"vbexclamation", MB_ICONWARNING, nullptr},
+    {L"vbinformation", MB_ICONINFORMATION, nullptr},
+    {L"vbok", IDOK, nullptr},
+    {L"vbcancel", IDCANCEL, nullptr},
+    {L"vbyes", IDYES, nullptr},
+    {L"vbno", IDNO, nullptr},
 };
 
 }  // namespace
@@ -206,6 +213,24 @@ void Raise(int number) {
   for (const ErrorText& e : kErrors)
     if (e.number == number) fault.message = e.message;
   throw fault;
+}
+
+void Raise(int number, const std::wstring& message) {
+  RuntimeFault fault;
+  fault.number = number;
+  fault.message = message;
+  throw fault;
+}
+
+std::wstring Text(const VARIANT& value) {
+  if (V_VT(&value) == VT_NULL) return {};
+  marlin::Variant text = ConvertTo(value, VT_BSTR);
+  const BSTR b = V_BSTR(text.Get());
+  return std::wstring(b ? b : L"", SysStringLen(b));
+}
+
+bool IsMissing(const VARIANT& value) {
+  return V_VT(&value) == VT_ERROR && V_ERROR(&value) == DISP_E_PARAMNOTFOUND;
 }
 
 void RaiseCallFailure(HRESULT hr, const std::wstring& description) {

@@ -35,10 +35,20 @@ std::shared_ptr<CodeModuleData> NormalTemplate::Find(const std::wstring& name) c
 }
 
 std::shared_ptr<CodeModuleData> NormalTemplate::Add(int type) {
+  return AddUnique(type, L"Module", 1);
+}
+
+std::shared_ptr<CodeModuleData> NormalTemplate::AddNamed(int type, const std::wstring& name) {
+  return AddUnique(type, name, 0);
+}
+
+// `stem` with the first number from `first` that no module has; 0 stands for the stem alone.
+std::shared_ptr<CodeModuleData> NormalTemplate::AddUnique(int type, const std::wstring& stem,
+                                                          int first) {
   auto module = std::make_shared<CodeModuleData>();
   module->type = type;
-  for (int n = 1;; ++n) {
-    module->name = L"Module" + std::to_wstring(n);
+  for (int n = first;; ++n) {
+    module->name = n == 0 ? stem : stem + std::to_wstring(n);
     if (!Find(module->name)) break;
   }
   modules_.push_back(module);

@@ -33,6 +33,9 @@ class NormalTemplate {
   std::shared_ptr<CodeModuleData> Find(const std::wstring& name) const;
   // A new module named "Module<n>" with the first n not taken.
   std::shared_ptr<CodeModuleData> Add(int type);
+  // A new module named `name`, or `name` and the first number from 1 that makes it free, as the
+  // VBA editor names an imported module whose name is taken.
+  std::shared_ptr<CodeModuleData> AddNamed(int type, const std::wstring& name);
 
   // Reads the file at path(): false, with a message, when it is missing or damaged (the template
   // then stays as it was).
@@ -44,6 +47,8 @@ class NormalTemplate {
   bool Deserialize(const uint8_t* bytes, size_t size, std::wstring* error);
 
  private:
+  std::shared_ptr<CodeModuleData> AddUnique(int type, const std::wstring& stem, int first);
+
   std::wstring path_;
   std::vector<std::shared_ptr<CodeModuleData>> modules_;
 };
