@@ -138,6 +138,7 @@ start_environment() {
   "$WINE" wineboot </dev/null >/dev/null 2>&1
 
   register_servers
+  install_system_libraries
 }
 
 # COM servers that tests create by ProgID or CLSID, registered into each fresh prefix.
@@ -153,6 +154,17 @@ register_servers() {
   local exe
   for exe in "${LOCAL_SERVERS[@]}"; do
     "$WINE" "$bin/$exe" /RegServer </dev/null >/dev/null 2>&1 || { echo "registering $exe failed" >&2; return 1; }
+  done
+}
+
+# Libraries that Word loads by name through a VBA Declare, put where the installer puts them: the
+# Windows system directory, which the DLL search order reaches from any program.
+SYSTEM_LIBRARIES=(MarlinSign.dll)
+
+install_system_libraries() {
+  local dll
+  for dll in "${SYSTEM_LIBRARIES[@]}"; do
+    cp "$X64/bin/$dll" "$WINEPREFIX/drive_c/windows/system32/" || { echo "installing $dll failed" >&2; return 1; }
   done
 }
 

@@ -7,6 +7,7 @@
 #include "ScopedUserKey.h"
 #include "SignatureFileFixture.h"
 #include "TempDir.h"
+#include "signing_probe.h"
 #include "word_test_support.h"
 
 #include <marlin/Settings.h>
@@ -29,7 +30,6 @@ constexpr char kWelcomeCaption[] = "Lumeda Electronic Signature";
 constexpr int kDontShowBox = 2001, kWizardButton = 2002;
 constexpr wchar_t kLinkText[] = L"Get the Lumeda viewer now!";
 constexpr wchar_t kViewerPage[] = L"/download/view_only/index.asp?A=";
-constexpr wchar_t kProgId[] = L"MARLIN.MarlinCtrl.1";
 constexpr char kPassword[] = "Correct-Horse-7";
 constexpr int kNotReturned = -9999;
 // The empty line of the signed documents, where the user puts the insertion point to sign.
@@ -203,17 +203,7 @@ class SignDocumentSigning : public SignDocumentTest {
     return result;
   }
 
-  long Controls() {
-    ComPtr<IDispatch> shapes = Object(marlin::Get(document_.Get(), L"InlineShapes"));
-    const long count = marlin::Get(shapes.Get(), L"Count").value.AsLong();
-    long controls = 0;
-    for (long i = 1; i <= count; ++i) {
-      ComPtr<IDispatch> shape = Object(marlin::Call(shapes.Get(), L"Item", {Variant(i)}));
-      ComPtr<IDispatch> format = Object(marlin::Get(shape.Get(), L"OLEFormat"));
-      if (format && marlin::Get(format.Get(), L"ProgID").value.AsText() == kProgId) ++controls;
-    }
-    return controls;
-  }
+  long Controls() { return signentry_testing::SigningControls(document_.Get()); }
   size_t LinkTexts() {
     const std::wstring text = Text();
     size_t count = 0;
