@@ -62,9 +62,10 @@ const marlin::com::InprocServer kServer(kClasses, marlin::com::TypeLibrary::kEmb
 
 const marlin::com::InprocServer& ControlServer() { return kServer; }
 
-HRESULT RegisterControlModule() {
+HRESULT RegisterControlModule(marlin::com::RegistrationScope scope) {
   const std::wstring path = marlin::com::Module::Path();
-  if (path.empty() || FAILED(marlin::com::RegisterTypeLibrary(path))) return SELFREG_E_TYPELIB;
+  if (path.empty() || FAILED(marlin::com::RegisterTypeLibrary(path, scope)))
+    return SELFREG_E_TYPELIB;
   HRESULT result = S_OK;
   for (const ServerClass& entry : kClasses) {
     const HRESULT hr = marlin::com::RegisterClassKeys(entry.registration, path);
@@ -73,16 +74,17 @@ HRESULT RegisterControlModule() {
       continue;
     }
     if (entry.registration.clsid != &CLSID_Marlin) continue;
-    marlin::com::RegisterImplementedCategories(entry.registration);
+    marlin::com::RegisterImplementedCategories(entry.registration, scope);
     // Registering the control makes Word verify the documents it opens from now on.
     StartTemplatePatcher();
   }
   return result;
 }
 
-HRESULT UnregisterControlModule() {
+HRESULT UnregisterControlModule(marlin::com::RegistrationScope scope) {
   const std::wstring path = marlin::com::Module::Path();
-  if (path.empty() || FAILED(marlin::com::UnregisterTypeLibrary(path))) return SELFREG_E_TYPELIB;
+  if (path.empty() || FAILED(marlin::com::UnregisterTypeLibrary(path, scope)))
+    return SELFREG_E_TYPELIB;
   HRESULT result = S_OK;
   for (const ServerClass& entry : kClasses)
     if (FAILED(marlin::com::UnregisterClassKeys(entry.registration))) result = SELFREG_E_CLASS;

@@ -11,9 +11,11 @@ const marlin::com::InprocServer& ControlServer();
 // The type library (failure: SELFREG_E_TYPELIB), then the classes (failure: SELFREG_E_CLASS);
 // after the control class, its component categories and the normal template patcher. Categories
 // that cannot be registered and a patcher that cannot start do not change the result.
-HRESULT RegisterControlModule();
+HRESULT RegisterControlModule(
+    marlin::com::RegistrationScope scope = marlin::com::RegistrationScope::kMachine);
 
 // The type library 1.0 (SELFREG_E_TYPELIB), then the classes (SELFREG_E_CLASS).
-HRESULT UnregisterControlModule();
+HRESULT UnregisterControlModule(
+    marlin::com::RegistrationScope scope = marlin::com::RegistrationScope::kMachine);
 
 }  // namespace marlin::control

@@ -2,7 +2,9 @@
 #include "ClassTable.h"
 #include "ControlModule.h"
 
+#include <marlin/com/Guarded.h>
 #include <marlin/com/Module.h>
+#include <marlin/com/Registration.h>
 #include <marlin/ole/OleControl.h>
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
@@ -31,3 +33,15 @@ STDAPI DllCanUnloadNow() {
 STDAPI DllRegisterServer() { return marlin::control::RegisterControlModule(); }
 
 STDAPI DllUnregisterServer() { return marlin::control::UnregisterControlModule(); }
+
+// "user" registers for the installing user alone, without administrator rights.
+STDAPI DllInstall(BOOL install, PCWSTR commandLine) {
+  using namespace marlin::com;
+  return Guarded([install, commandLine] {
+    const RegistrationScope scope = ScopeOf(commandLine);
+    return RegisterInScope(scope, [install, scope] {
+      return install ? marlin::control::RegisterControlModule(scope)
+                     : marlin::control::UnregisterControlModule(scope);
+    });
+  });
+}

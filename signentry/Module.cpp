@@ -39,3 +39,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
 STDAPI DllCanUnloadNow() { return kServer.CanUnloadNow(); }
 
 STDAPI DllRegisterServer() { return kServer.RegisterServer(); }
+
+STDAPI DllInstall(BOOL install, PCWSTR commandLine) {
+  return kServer.Install(install != FALSE, commandLine);
+}

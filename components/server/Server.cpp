@@ -63,3 +63,8 @@ STDAPI DllCanUnloadNow() { return vek::kServer.CanUnloadNow(); }
 STDAPI DllRegisterServer() { return vek::kServer.RegisterServer(); }
 
 STDAPI DllUnregisterServer() { return vek::kServer.UnregisterServer(); }
+
+// "user" registers for the installing user alone, without administrator rights.
+STDAPI DllInstall(BOOL install, PCWSTR commandLine) {
+  return vek::kServer.Install(install != FALSE, commandLine);
+}

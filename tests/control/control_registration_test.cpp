@@ -1,5 +1,6 @@
 // MARLIN.ocx registered the way an installer registers it, with regsvr32: its classes, type
-// library and component categories, and the normal template patcher it starts.
+// library and component categories, and the normal template patcher it starts; for every user, or
+// for one user alone.
 #include "TempDir.h"
 
 #include <MarlinCtrl_h.h>
@@ -144,6 +145,43 @@ TEST(ControlRegistration, Regsvr32RegistersStartsThePatcherAndUnregisters) {
   EXPECT_EQ(RunSystemProgram("regsvr32.exe", "/s \"" + ocx + "\""), 0u);
   EXPECT_TRUE(TypeLibraryRegistered());
   SetEnvironmentVariableA("MARLIN_RECORDER_LOG", nullptr);
+}
+
+// Whether HKEY_CURRENT_USER\Software\Classes\<path> (the user's own classes) is a key.
+bool UserClassesKeyExists(const std::string& path) {
+  marlin::RegKey key;
+  return key.Open(HKEY_CURRENT_USER, ("Software\\Classes\\" + path).c_str(), KEY_READ) ==
+         ERROR_SUCCESS;
+}
+
+// An installer without administrator rights registers the control for its user alone
+// ("regsvr32 /n /i:user"): its keys go to the user's classes, and unregistering them there leaves
+// the registration for every user as it was.
+TEST(ControlRegistration, Regsvr32ForOneUserWritesAndRemovesOnlyThatUsersClasses) {
+  const std::string ocx = ThisFolder() + "\\MARLIN.ocx";
+  const std::string clsid = "CLSID\\" + Text(CLSID_Marlin);
+  const std::string userKeys[] = {clsid, "MARLIN.MarlinCtrl.1", "MARLIN.MarlinCtrl",
+                                  std::string("CLSID\\") + kPropertyPage,
+                                  "TypeLib\\" + Text(LIBID_MARLINLib)};
+  ASSERT_TRUE(ClassesKeyExists(clsid)) << "registered for every user by the test set-up";
+  for (const std::string& key : userKeys) ASSERT_FALSE(UserClassesKeyExists(key)) << key;
+
+  EXPECT_EQ(RunSystemProgram("regsvr32.exe", "/s /n /i:user \"" + ocx + "\""), 0u);
+  for (const std::string& key : userKeys) EXPECT_TRUE(UserClassesKeyExists(key)) << key;
+  for (const char* category : {kScriptable, kInitializable})
+    EXPECT_TRUE(UserClassesKeyExists(clsid + "\\Implemented Categories\\" + category));
+  marlin::RegKey server;
+  char path[MAX_PATH] = {};
+  ASSERT_EQ(server.Open(HKEY_CURRENT_USER,
+                        ("Software\\Classes\\" + clsid + "\\InprocServer32").c_str(), KEY_READ),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(server.ReadText("", path, sizeof path));
+  EXPECT_STREQ(path, ocx.c_str());
+
+  EXPECT_EQ(RunSystemProgram("regsvr32.exe", "/s /u /n /i:user \"" + ocx + "\""), 0u);
+  for (const std::string& key : userKeys) EXPECT_FALSE(UserClassesKeyExists(key)) << key;
+  EXPECT_TRUE(ClassesKeyExists(clsid)) << "every user's registration stays";
+  EXPECT_TRUE(TypeLibraryRegistered());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "kit_test_support.h"
 
 #include <marlin/ComPtr.h>
+#include <marlin/RegKey.h>
 #include <marlin/com/InprocServer.h>
 #include <marlin/com/Module.h>
 
@@ -130,6 +131,64 @@ TEST_F(InprocServerTest, RegistrationReportsTheFirstFailure) {
   const HRESULT library = marlin::com::RegisterTypeLibrary(Module::Path());
   ASSERT_TRUE(FAILED(library));
   EXPECT_EQ(kServer.RegisterServer(), library) << "the library comes first";
+}
+
+// {C0F3A1D2-7E55-4B0C-8F3A-6A1B2C3D4E03}
+constexpr GUID kKitCategory = {
+    0xc0f3a1d2, 0x7e55, 0x4b0c, {0x8f, 0x3a, 0x6a, 0x1b, 0x2c, 0x3d, 0x4e, 0x03}};
+constexpr marlin::com::Category kKitCategories[] = {{&kKitCategory, L"Kit test category"}};
+constexpr ServerClass kCategorisedClasses[] = {
+    {ClassRegistration{&kControlClsid, L"Kit control", L"Marlin.KitControl.1", L"Marlin.KitControl"}
+         .WithTypeLib(LIBID_MarlinKitTestLib, L"1.0")
+         .WithCategories(kKitCategories),
+     &CreateObject<Probe>},
+};
+constexpr InprocServer kCategorisedServer(kCategorisedClasses, TypeLibrary::kEmbedded);
+
+// Whether `path` is a key below `root`.
+bool HasKey(HKEY root, const std::string& path) {
+  marlin::RegKey key;
+  return key.Open(root, path.c_str(), KEY_READ) == ERROR_SUCCESS;
+}
+
+// Installed for one user (DllInstall with "user"), without administrator rights: every key lands
+// in the user's classes and none in the machine's, and uninstalling takes them all out again.
+// Any other command line registers for every user, as DllRegisterServer does.
+TEST_F(InprocServerTest, InstallingForTheUserWritesOnlyTheUsersClassesAndUninstallingRemovesThem) {
+  char program[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  const std::string classKey = "CLSID\\" + Text(kControlClsid);
+  const std::string keys[] = {classKey, "Marlin.KitControl", "Marlin.KitControl.1",
+                              "TypeLib\\" + Text(LIBID_MarlinKitTestLib)};
+  const std::string user = "Software\\Classes\\";
+
+  ASSERT_EQ(kCategorisedServer.Install(true, L"User"), S_OK);
+  for (const std::string& key : keys) {
+    EXPECT_TRUE(HasKey(HKEY_CURRENT_USER, user + key)) << key;
+    EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, user + key)) << key;
+  }
+  marlin::RegKey server;
+  ASSERT_EQ(
+      server.Open(HKEY_CURRENT_USER, (user + classKey + "\\InprocServer32").c_str(), KEY_READ),
+      ERROR_SUCCESS);
+  char written[MAX_PATH] = {};
+  EXPECT_TRUE(server.ReadText(nullptr, written, sizeof written));
+  EXPECT_STREQ(written, program);
+  EXPECT_TRUE(HasKey(HKEY_CURRENT_USER,
+                     user + classKey + "\\Implemented Categories\\" + Text(kKitCategory)));
+
+  ASSERT_EQ(kCategorisedServer.Install(false, L"user"), S_OK);
+  for (const std::string& key : keys) EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, user + key)) << key;
+
+  // Without "user", the classes of every user.
+  {
+    const PrivateClassesRoot root;
+    ASSERT_EQ(kCategorisedServer.Install(true, nullptr), S_OK);
+    EXPECT_TRUE(root.Has(classKey));
+    EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, user + classKey));
+    ASSERT_EQ(kCategorisedServer.Install(false, L""), S_OK);
+    EXPECT_FALSE(root.Has(classKey));
+  }
 }
 
 }  // namespace

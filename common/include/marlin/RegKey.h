@@ -41,6 +41,14 @@ class RegKey {
     return status;
   }
 
+  LONG Create(HKEY root, const wchar_t* path, REGSAM access) {
+    Close();
+    const LONG status = RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                                        nullptr, &key_, nullptr);
+    if (status != ERROR_SUCCESS) key_ = nullptr;
+    return status;
+  }
+
   HKEY Get() const { return key_; }
   explicit operator bool() const { return key_ != nullptr; }
 

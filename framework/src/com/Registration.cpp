@@ -8,6 +8,11 @@
 #include <comcat.h>
 #include <oleauto.h>
 
+// Declared by the Windows SDK's oleauto.h, not yet by mingw-w64's; oleaut32 exports them.
+extern "C" HRESULT WINAPI RegisterTypeLibForUser(ITypeLib* library, OLECHAR* path, OLECHAR* help);
+extern "C" HRESULT WINAPI UnRegisterTypeLibForUser(REFGUID libid, WORD major, WORD minor, LCID lcid,
+                                                   SYSKIND kind);
+
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
@@ -23,6 +28,12 @@ class ClassesRoot {
   void Set(const std::wstring& key, const std::wstring& value, const wchar_t* name = nullptr) {
     const auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
     Keep(RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), name, REG_SZ, value.c_str(), bytes));
+  }
+
+  // Creates `key` (with what is missing above it) without a value.
+  void CreateKey(const std::wstring& key) {
+    RegKey created;
+    Keep(created.Create(HKEY_CLASSES_ROOT, key.c_str(), KEY_WRITE));
   }
 
   // Deletes `key` with everything below it; a key that is not there is gone already.
@@ -48,7 +59,37 @@ std::wstring GuidText(const GUID& guid) {
 
 constexpr SYSKIND kSysKind = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
 
+// The category manager opens HKEY_CLASSES_ROOT itself, and Wine's ignores an overridden one; for
+// the user alone the keys it would write under the class are written here.
+std::vector<HRESULT> WriteImplementedCategoryKeys(const ClassRegistration& registration) {
+  std::vector<HRESULT> results;
+  const std::wstring key =
+      L"CLSID\\" + GuidText(*registration.clsid) + L"\\Implemented Categories\\";
+  for (size_t i = 0; i < registration.categoryCount; ++i) {
+    ClassesRoot root;
+    root.CreateKey(key + GuidText(*registration.categories[i].id));
+    results.push_back(root.Result());
+  }
+  return results;
+}
+
 }  // namespace
+
+RegistrationScope ScopeOf(const wchar_t* commandLine) {
+  return commandLine && _wcsicmp(commandLine, L"user") == 0 ? RegistrationScope::kUser
+                                                            : RegistrationScope::kMachine;
+}
+
+UserClassesRoot::UserClassesRoot()
+    : result_(HRESULT_FROM_WIN32(
+          classes_.Create(HKEY_CURRENT_USER, L"Software\\Classes", KEY_ALL_ACCESS))) {
+  if (SUCCEEDED(result_))
+    result_ = HRESULT_FROM_WIN32(RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_.Get()));
+}
+
+UserClassesRoot::~UserClassesRoot() {
+  if (SUCCEEDED(result_)) RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+}
 
 HRESULT RegisterClassKeys(const ClassRegistration& registration, const std::wstring& serverPath) {
   const ClassRegistration& r = registration;
@@ -98,7 +139,16 @@ HRESULT UnregisterClassKeys(const ClassRegistration& registration) {
   return root.Result();
 }
 
-std::vector<HRESULT> RegisterImplementedCategories(const ClassRegistration& registration) {
+HRESULT RegisterInScope(RegistrationScope scope, const std::function<HRESULT()>& registration) {
+  if (scope == RegistrationScope::kMachine) return registration();
+  const UserClassesRoot userClasses;
+  MARLIN_RETURN_IF_FAILED(userClasses.Result());
+  return registration();
+}
+
+std::vector<HRESULT> RegisterImplementedCategories(const ClassRegistration& registration,
+                                                   RegistrationScope scope) {
+  if (scope == RegistrationScope::kUser) return WriteImplementedCategoryKeys(registration);
   std::vector<HRESULT> results;
   if (registration.categoryCount == 0) return results;
   ComPtr<ICatRegister> manager;
@@ -122,18 +172,25 @@ std::vector<HRESULT> RegisterImplementedCategories(const ClassRegistration& regi
   return results;
 }
 
-HRESULT RegisterTypeLibrary(const std::wstring& modulePath) {
+HRESULT RegisterTypeLibrary(const std::wstring& modulePath, RegistrationScope scope) {
   ComPtr<ITypeLib> library;
-  return LoadTypeLibEx(modulePath.c_str(), REGKIND_REGISTER, library.Receive());
+  if (scope == RegistrationScope::kMachine)
+    return LoadTypeLibEx(modulePath.c_str(), REGKIND_REGISTER, library.Receive());
+  MARLIN_RETURN_IF_FAILED(LoadTypeLibEx(modulePath.c_str(), REGKIND_NONE, library.Receive()));
+  std::wstring path = modulePath;  // the function takes a writable string
+  return RegisterTypeLibForUser(library.Get(), &path[0], nullptr);
 }
 
-HRESULT UnregisterTypeLibrary(const std::wstring& modulePath) {
+HRESULT UnregisterTypeLibrary(const std::wstring& modulePath, RegistrationScope scope) {
   ComPtr<ITypeLib> library;
   MARLIN_RETURN_IF_FAILED(LoadTypeLibEx(modulePath.c_str(), REGKIND_NONE, library.Receive()));
   TLIBATTR* attributes = nullptr;
   MARLIN_RETURN_IF_FAILED(library->GetLibAttr(&attributes));
   const TLIBATTR identity = *attributes;
   library->ReleaseTLibAttr(attributes);
+  if (scope == RegistrationScope::kUser)
+    return UnRegisterTypeLibForUser(identity.guid, identity.wMajorVerNum, identity.wMinorVerNum,
+                                    identity.lcid, kSysKind);
   return UnRegisterTypeLib(identity.guid, identity.wMajorVerNum, identity.wMinorVerNum,
                            identity.lcid, kSysKind);
 }

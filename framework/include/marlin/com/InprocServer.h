@@ -6,6 +6,9 @@
 //   STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
 //     return kServer.GetClassObject(clsid, iid, out);
 //   }
+//   STDAPI DllInstall(BOOL install, PCWSTR commandLine) {
+//     return kServer.Install(install != FALSE, commandLine);
+//   }
 //
 // DllMain passes its instance to Module::SetInstance.
 #pragma once
@@ -44,10 +47,16 @@ class InprocServer {
   // its server, then each class's categories. The result is the first failure of the type library
   // and the classes' keys; categories that cannot be registered leave the class registered and do
   // not change the result.
-  HRESULT RegisterServer() const;
+  HRESULT RegisterServer(RegistrationScope scope = RegistrationScope::kMachine) const;
 
   // Unregisters the type library (when the module has one), then every class; the first failure.
-  HRESULT UnregisterServer() const;
+  HRESULT UnregisterServer(RegistrationScope scope = RegistrationScope::kMachine) const;
+
+  // DllInstall: with the command line "user" (any case) registers or unregisters the module for
+  // the current user alone, below HKEY_CURRENT_USER\Software\Classes, as an installer without
+  // administrator rights needs; with none or another, for every user, as DllRegisterServer and
+  // DllUnregisterServer do.
+  HRESULT Install(bool install, const wchar_t* commandLine) const;
 
  private:
   const ServerClass* Find(REFCLSID clsid) const;

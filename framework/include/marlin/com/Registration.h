@@ -11,9 +11,12 @@
 //           .WithTypeLib(LIBID_MyLib, L"1.0");
 #pragma once
 
+#include <marlin/RegKey.h>
+
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,37 @@
 namespace marlin::com {
 
 enum class ServerKind { kInproc, kLocal };
+
+// Whose classes a server's registration changes: every user's (HKEY_LOCAL_MACHINE\Software\Classes,
+// what regsvr32 does; administrators only), or the installing user's alone
+// (HKEY_CURRENT_USER\Software\Classes; no administrator rights needed).
+enum class RegistrationScope { kMachine, kUser };
+
+// The scope a DllInstall command line asks for: "user" (any case) the user's, otherwise every
+// user's.
+RegistrationScope ScopeOf(const wchar_t* commandLine);
+
+// For its lifetime, HKEY_CLASSES_ROOT of this process is the user's own classes key, so that
+// every key the functions below write or delete lands there. One at a time, on one thread: the
+// override holds for the whole process.
+class UserClassesRoot {
+ public:
+  UserClassesRoot();
+  ~UserClassesRoot();
+  UserClassesRoot(const UserClassesRoot&) = delete;
+  UserClassesRoot& operator=(const UserClassesRoot&) = delete;
+
+  // S_OK once the override holds; the reason otherwise.
+  HRESULT Result() const { return result_; }
+
+ private:
+  RegKey classes_;
+  HRESULT result_;
+};
+
+// Runs `registration` (which registers or unregisters) with HKEY_CLASSES_ROOT sent to the user's
+// classes when `scope` is the user's; its result, or why the keys could not be sent there.
+HRESULT RegisterInScope(RegistrationScope scope, const std::function<HRESULT()>& registration);
 
 // A component category a class implements, created with this description when it is registered.
 struct Category {
@@ -100,16 +134,20 @@ HRESULT RegisterClassKeys(const ClassRegistration& registration, const std::wstr
 // that are not there count as removed; the result is the first failure, or S_OK.
 HRESULT UnregisterClassKeys(const ClassRegistration& registration);
 
-// Creates each of the class's categories with the system's component category manager (locale
-// 1033, the description cut to 127 characters) and registers the class as implementing each one
-// created. One result per category, in order. The manager writes the keys itself; Wine's ignores
-// an overridden HKEY_CLASSES_ROOT.
-std::vector<HRESULT> RegisterImplementedCategories(const ClassRegistration& registration);
+// For every user: creates each of the class's categories with the system's component category
+// manager (locale 1033, the description cut to 127 characters) and registers the class as
+// implementing each one created. For the user alone: writes the class's "Implemented Categories"
+// keys, which go with the class's key; the categories themselves are the system's. One result per
+// category, in order.
+std::vector<HRESULT> RegisterImplementedCategories(
+    const ClassRegistration& registration, RegistrationScope scope = RegistrationScope::kMachine);
 
 // Registers the type library embedded in the module at `modulePath` (its TYPELIB resource).
-HRESULT RegisterTypeLibrary(const std::wstring& modulePath);
+HRESULT RegisterTypeLibrary(const std::wstring& modulePath,
+                            RegistrationScope scope = RegistrationScope::kMachine);
 
 // Unregisters the type library embedded in the module at `modulePath`, for this build's bitness.
-HRESULT UnregisterTypeLibrary(const std::wstring& modulePath);
+HRESULT UnregisterTypeLibrary(const std::wstring& modulePath,
+                              RegistrationScope scope = RegistrationScope::kMachine);
 
 }  // namespace marlin::com
