@@ -47,11 +47,15 @@ cmd_install() {
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# configure_and_build <tree> <toolchain> [cache settings...]
 configure_and_build() {
   local tree=$1 toolchain=$2
+  shift 2
   if [ ! -f "$tree/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$tree" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$toolchain.cmake" >/dev/null
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$toolchain.cmake" "$@" >/dev/null
+  elif [ $# -gt 0 ]; then
+    cmake "$tree" "$@" >/dev/null
   fi
   cmake --build "$tree" -j "$JOBS"
 }
@@ -60,7 +64,9 @@ cmd_build() {
   log "building 64-bit tree ($X64)"
   configure_and_build "$X64" x86_64-w64-mingw32
   log "building 32-bit tree ($X86)"
-  configure_and_build "$X86" i686-w64-mingw32
+  # The 32-bit tree cannot run the program that makes the sample signature file; it ships the one
+  # the 64-bit tree made (the file is the same for both).
+  configure_and_build "$X86" i686-w64-mingw32 -DMARLIN_SAMPLE_GLY="$X64/bin/Sample.gly"
 }
 
 # --- test environment: a fresh Wine prefix and an X server of this run's own ----------------------

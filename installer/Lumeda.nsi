@@ -2,6 +2,7 @@
 ; signing control, the Word signing entry and the template patcher, installed for the current user
 ; without administrator rights. Built by CMake with makensis:
 ;   makensis -DTARGET=amd64-unicode|x86-unicode -DBIN=<the tree's bin folder> -DOUTFILE=<setup.exe>
+;            [-DSAMPLE=<the sample signature file>]
 ; Silent mode: setup.exe /S [/D=<folder>] installs without asking; Uninstall.exe /S removes it.
 
 Unicode true
@@ -57,6 +58,16 @@ Section "Lumeda"
   CreateDirectory "$INSTDIR\Gly"
   CreateDirectory "$INSTDIR\GLYi"
   WriteRegStr HKCU "${SETTINGS}" "InstallPath" "$INSTDIR"
+!ifdef SAMPLE
+  ; The sample signature file, the default only for a user who has none yet.
+  SetOutPath "$INSTDIR\Gly"
+  File "/oname=Sample.gly" "${SAMPLE}"
+  SetOutPath "$INSTDIR"
+  ReadRegStr $1 HKCU "${SETTINGS}" "DefaultGLYFile"
+  ${If} $1 == ""
+    WriteRegStr HKCU "${SETTINGS}" "DefaultGLYFile" "$INSTDIR\Gly\Sample.gly"
+  ${EndIf}
+!endif
 
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -107,6 +118,11 @@ Section "Uninstall"
   Delete "$INSTDIR\normpatch.exe"
   Delete "$INSTDIR\SignDocument.bas"
   Delete "$INSTDIR\Uninstall.exe"
+  Delete "$INSTDIR\Gly\Sample.gly"
+  ReadRegStr $1 HKCU "${SETTINGS}" "DefaultGLYFile"
+  ${If} $1 == "$INSTDIR\Gly\Sample.gly"
+    DeleteRegValue HKCU "${SETTINGS}" "DefaultGLYFile"
+  ${EndIf}
   ; Only when empty: the user's signature files stay.
   RMDir "$INSTDIR\Gly"
   RMDir "$INSTDIR\GLYi"

@@ -78,6 +78,9 @@ done
 check "Gly folder" test -d "$INSTALL/Gly"
 check "GLYi folder" test -d "$INSTALL/GLYi"
 check "InstallPath names the folder" test "$(reg_value "$SETTINGS" InstallPath)" = "$INSTALL_WIN"
+check "the sample signature file installed" test -s "$INSTALL/Gly/Sample.gly"
+check "the sample is the default of a user without one" \
+  test "$(reg_value "$SETTINGS" DefaultGLYFile)" = "$INSTALL_WIN\\Gly\\Sample.gly"
 check "the control's ProgID in the user's classes" reg_query "$CLASSES\\MARLIN.MarlinCtrl.1"
 check "the capture components in the user's classes" reg_query "$CLASSES\\Vekara.VekVecImage.1"
 check "the control's type library in the user's classes" \
@@ -113,6 +116,7 @@ for file in MarlinTk.dll marlincom.dll SigWizard.exe MARLIN.ocx MarlinSign.dll n
   absent "$file removed" test -e "$INSTALL/$file"
 done
 check "the user's signature file stays" test -f "$INSTALL/Gly/mine.gly"
+absent "the sample signature file removed" test -e "$INSTALL/Gly/Sample.gly"
 absent "the empty GLYi folder removed" test -e "$INSTALL/GLYi"
 absent "InstallPath removed" sh -c "'$WINE' reg query '$SETTINGS' /v InstallPath </dev/null"
 check "the user's own setting stays" \
