@@ -8,6 +8,13 @@
 
 namespace marlin_testing {
 
+std::string BuildFolder() {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const std::string program(path, length < MAX_PATH ? length : 0);
+  return program.substr(0, program.find_last_of('\\'));
+}
+
 ScopedTempDir::ScopedTempDir() {
   char base[MAX_PATH];
   GetTempPathA(sizeof base, base);

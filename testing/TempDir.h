@@ -24,6 +24,10 @@ class ScopedTempDir {
   std::string path_;
 };
 
+// The folder of the running program: the build's bin folder, where every program and DLL of the
+// build lies.
+std::string BuildFolder();
+
 // Names of the files and folders now in `folder`; none when it does not exist.
 std::vector<std::string> FilesIn(const std::string& folder);
 

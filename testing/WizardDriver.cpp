@@ -1,6 +1,7 @@
 #include "WizardDriver.h"
 
 #include "GuiDriver.h"
+#include "TempDir.h"
 
 #include <commctrl.h>
 
@@ -9,13 +10,6 @@
 
 namespace marlin_testing {
 namespace {
-
-std::string BuildFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string folder(path);
-  return folder.substr(0, folder.find_last_of('\\'));
-}
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -25,10 +25,11 @@ bool ReadString(const char* name, DWORD capacity, std::string* text) {
   return true;
 }
 
-bool WriteString(const char* name, const void* bytes, DWORD size) {
+// Creates the key when it is missing and writes the value.
+bool WriteValue(const char* name, DWORD type, const void* bytes, DWORD size) {
   RegKey key;
   return key.Create(HKEY_CURRENT_USER, kSettingsKeyPath, KEY_SET_VALUE) == ERROR_SUCCESS &&
-         RegSetValueExA(key.Get(), name, 0, REG_SZ, static_cast<const BYTE*>(bytes), size) ==
+         RegSetValueExA(key.Get(), name, 0, type, static_cast<const BYTE*>(bytes), size) ==
              ERROR_SUCCESS;
 }
 
@@ -42,7 +43,7 @@ bool GetSettingString(const char* name, std::string* value) {
 }
 
 bool SetSettingString(const char* name, const std::string& value) {
-  return WriteString(name, value.data(), static_cast<DWORD>(value.size()));
+  return WriteValue(name, REG_SZ, value.data(), static_cast<DWORD>(value.size()));
 }
 
 bool GetSettingFlag(const char* name, bool defaultValue) {
@@ -58,7 +59,7 @@ std::optional<bool> ReadSettingFlag(const char* name) {
 bool SetSettingFlag(const char* name, bool flag) {
   char word[kFlagCapacity] = {};
   std::strcpy(word, flag ? "True" : "False");
-  return WriteString(name, word, sizeof word);
+  return WriteValue(name, REG_SZ, word, sizeof word);
 }
 
 bool GetSettingBinary(const char* name, DWORD capacity, std::vector<uint8_t>* value) {
@@ -81,10 +82,7 @@ bool GetSettingBinary(const char* name, DWORD capacity, std::vector<uint8_t>* va
 }
 
 bool SetSettingBinary(const char* name, const void* bytes, DWORD size) {
-  RegKey key;
-  return key.Create(HKEY_CURRENT_USER, kSettingsKeyPath, KEY_SET_VALUE) == ERROR_SUCCESS &&
-         RegSetValueExA(key.Get(), name, 0, REG_BINARY, static_cast<const BYTE*>(bytes), size) ==
-             ERROR_SUCCESS;
+  return WriteValue(name, REG_BINARY, bytes, size);
 }
 
 bool DeleteSetting(const char* name) {

@@ -9,9 +9,6 @@
 
 namespace marlin::content {
 
-using word::WordCalls;
-namespace kind = word::kind;
-
 class DocumentWalk {
  public:
   DocumentWalk(WordCalls& word, ContentBuffer& out, ExtractionStats& stats)

@@ -10,6 +10,7 @@
 
 namespace marlin::content {
 
+// The Word client and its kinds of objects, by their short names in the extraction.
 using word::WordCalls;
 namespace kind = word::kind;
 

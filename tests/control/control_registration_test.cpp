@@ -31,13 +31,6 @@ std::string Text(REFGUID guid) {
   return text;
 }
 
-std::string ThisFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of('\\'));
-}
-
 std::string SystemFolder() {
   char folder[MAX_PATH] = {};
   GetSystemDirectoryA(folder, MAX_PATH);
@@ -98,12 +91,12 @@ bool TypeLibraryRegistered() {
 }
 
 TEST(ControlRegistration, Regsvr32RegistersStartsThePatcherAndUnregisters) {
-  const std::string ocx = ThisFolder() + "\\MARLIN.ocx";
+  const std::string ocx = marlin_testing::BuildFolder() + "\\MARLIN.ocx";
   const std::string patcher = SystemFolder() + "\\normpatch.exe";
   marlin_testing::ScopedTempDir folder;
   const std::string log = folder.File("started.txt");
-  ASSERT_TRUE(
-      CopyFileA((ThisFolder() + "\\command_line_recorder.exe").c_str(), patcher.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((marlin_testing::BuildFolder() + "\\command_line_recorder.exe").c_str(),
+                        patcher.c_str(), FALSE));
   SetEnvironmentVariableA("MARLIN_RECORDER_LOG", log.c_str());
 
   EXPECT_EQ(RunSystemProgram("regsvr32.exe", "/s \"" + ocx + "\""), 0u);
@@ -158,7 +151,7 @@ bool UserClassesKeyExists(const std::string& path) {
 // ("regsvr32 /n /i:user"): its keys go to the user's classes, and unregistering them there leaves
 // the registration for every user as it was.
 TEST(ControlRegistration, Regsvr32ForOneUserWritesAndRemovesOnlyThatUsersClasses) {
-  const std::string ocx = ThisFolder() + "\\MARLIN.ocx";
+  const std::string ocx = marlin_testing::BuildFolder() + "\\MARLIN.ocx";
   const std::string clsid = "CLSID\\" + Text(CLSID_Marlin);
   const std::string userKeys[] = {clsid, "MARLIN.MarlinCtrl.1", "MARLIN.MarlinCtrl",
                                   std::string("CLSID\\") + kPropertyPage,

@@ -20,7 +20,6 @@
 #include <marlin/RegKey.h>
 #include <marlin/ScopedHandle.h>
 #include <marlin/SettingsKey.h>
-#include <marlin/word/WordCalls.h>
 
 #include <oleidl.h>
 
@@ -64,13 +63,6 @@ constexpr wchar_t kSampleText[] =
 constexpr long kPictureAt = 19;  // after "Purchase order 1042"
 
 using wordhost_testing::Wide;
-
-std::string ThisFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of('\\'));
-}
 
 // ---------------------------------------------------------------------------------------------
 // What the control keeps in the document
@@ -200,18 +192,6 @@ Face ShownFace(HWND window, Face expected, PixelGrid* grid) {
 // ---------------------------------------------------------------------------------------------
 // Scoped changes to the installation
 
-// Waits until no host is in the running-object table; false when one still is after 10 s.
-bool WaitUntilWordGone() {
-  const DWORD start = GetTickCount();
-  ComPtr<IDispatch> running;
-  while (SUCCEEDED(marlin::word::FindRunningWord(&running))) {
-    running.Reset();
-    if (GetTickCount() - start > 10000) return false;
-    Sleep(50);
-  }
-  return true;
-}
-
 // Moves a file aside for one scope and always puts it back.
 class ScopedFileAside {
  public:
@@ -270,7 +250,8 @@ std::string SharedFolder() {
   uint64_t stamp = 1469598103934665603ull;
   for (const char* name : {"MARLIN.ocx", "MarlinTk.dll", "wordhost.exe"}) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA((ThisFolder() + "\\" + name).c_str(), GetFileExInfoStandard, &data);
+    GetFileAttributesExA((marlin_testing::BuildFolder() + "\\" + name).c_str(),
+                         GetFileExInfoStandard, &data);
     stamp = (stamp ^ data.ftLastWriteTime.dwLowDateTime) * 1099511628211ull;
     stamp = (stamp ^ data.ftLastWriteTime.dwHighDateTime) * 1099511628211ull;
   }
@@ -438,15 +419,13 @@ class ControlSigning : public wordhost_testing::WordTest {
   }
   // A new host in word_, for a test that quit the one it began with.
   bool StartWord() {
-    CLSID clsid = {};
-    return SUCCEEDED(CLSIDFromProgID(L"Word.Application", &clsid)) &&
-           SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                                      word_.ReceiveVoid()));
+    word_ = wordhost_testing::StartWord();
+    return static_cast<bool>(word_);
   }
   void QuitWord() {
     marlin::Call(word_.Get(), L"Quit");
     word_.Reset();
-    ASSERT_TRUE(WaitUntilWordGone());
+    ASSERT_TRUE(wordhost_testing::WaitUntilWordGone());
   }
   // Shows the host with the control's window in front, as it stands; null when the control has
   // no window.
@@ -690,7 +669,7 @@ TEST_F(ControlSigning, TheSignedControlCopiedIntoAnotherDocumentShowsTheInvalidP
 // Runs normpatch.exe from the build's bin folder to its end; false when it did not end in time
 // (it would be waiting on a box nobody answers).
 bool RunTemplatePatcher() {
-  std::string line = "\"" + ThisFolder() + "\\normpatch.exe\"";
+  std::string line = "\"" + marlin_testing::BuildFolder() + "\\normpatch.exe\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -724,7 +703,7 @@ TEST_F(ControlSigning, AfterTheTemplatePatchAnOpenedDocumentVerifiesItselfWithou
   // patches the template and activates that document's control at once.
   marlin::Call(word_.Get(), L"Quit");
   word_.Reset();
-  ASSERT_TRUE(WaitUntilWordGone());
+  ASSERT_TRUE(wordhost_testing::WaitUntilWordGone());
   ASSERT_TRUE(hostSettings_.Set("NormalTemplate", folder_.File("Normal.dot")));
   ASSERT_TRUE(settings_.Set("WAuto", "True")) << "installed without the question";
   ASSERT_TRUE(StartWord());
@@ -793,7 +772,8 @@ TEST_F(ControlSigning, APrintedDocumentShowsTheSafePicture) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<ScopedControlUnregistration> unregistration;
     if (!c.registered) {
-      unregistration = std::make_unique<ScopedControlUnregistration>(ThisFolder() + "\\MARLIN.ocx");
+      unregistration = std::make_unique<ScopedControlUnregistration>(marlin_testing::BuildFolder() +
+                                                                     "\\MARLIN.ocx");
       ASSERT_TRUE(unregistration->Unregistered());
     }
     const std::string signedCopy = SignedDocument();
@@ -948,7 +928,7 @@ TEST_F(ControlSigning, CancellingTheDialogLeavesTheControlUnsigned) {
 // The host loads MARLIN.ocx from the build's bin folder, where the control finds MarlinTk.dll by
 // the host program's folder.
 TEST_F(ControlSigning, WithoutTheToolkitDllTheControlSaysSoAndStaysUnsigned) {
-  ScopedFileAside toolkit(ThisFolder() + "\\MarlinTk.dll");
+  ScopedFileAside toolkit(marlin_testing::BuildFolder() + "\\MarlinTk.dll");
   ASSERT_TRUE(toolkit.Moved());
   ComPtr<IDispatch> document = NewDocumentWith(L"An order.");
   ChooserSeen seen;

@@ -1,5 +1,6 @@
 // The sample signature file the build makes for the installer: it opens with the password users
 // are told, holds the sample signer's name and a drawn signature, and its identity signs.
+#include "TempDir.h"
 #include "VectorImage.h"
 
 #include <MarlinTk.h>
@@ -15,12 +16,7 @@
 
 namespace {
 
-std::string SampleFile() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of('\\')) + "\\Sample.gly";
-}
+std::string SampleFile() { return marlin_testing::BuildFolder() + "\\Sample.gly"; }
 
 class SampleSignature : public ::testing::Test {
  protected:

@@ -3,11 +3,11 @@
 #include "GuiDriver.h"
 #include "ScopedUserKey.h"
 #include "TempDir.h"
+#include "word_test_support.h"
 
 #include <marlin/Automation.h>
 #include <marlin/ScopedHandle.h>
 #include <marlin/SettingsKey.h>
-#include <marlin/word/WordCalls.h>
 
 #include <gtest/gtest.h>
 
@@ -38,38 +38,11 @@ constexpr wchar_t kModuleLines[] =
     L"If Mid(s.OLEFormat.ProgID, 1, 17) = \"MARLIN.MarlinCtrl\" Then\r\ns.Activate\r\nEnd If\r\n"
     L"End If\r\nNext\r\nOn Error GoTo 0\r\nEnd Sub";
 
-ComPtr<IDispatch> Object(const marlin::CallResult& result) { return result.value.AsObject(); }
+using wordhost_testing::Object;
 
-std::string ThisFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of('\\'));
-}
-
-ComPtr<IDispatch> RunningWord() {
-  ComPtr<IDispatch> word;
-  marlin::word::FindRunningWord(&word);
-  return word;
-}
-
-ComPtr<IDispatch> StartWord() {
-  CLSID clsid = {};
-  CLSIDFromProgID(L"Word.Application", &clsid);
-  ComPtr<IDispatch> word;
-  CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, word.ReceiveVoid());
-  return word;
-}
-
-// Waits until no Word is in the running-object table; false when one still is after `ms`.
-bool WaitUntilWordGone(DWORD ms = 10000) {
-  const DWORD start = GetTickCount();
-  while (RunningWord()) {
-    if (GetTickCount() - start > ms) return false;
-    Sleep(50);
-  }
-  return true;
-}
+using wordhost_testing::StartWord;
+using wordhost_testing::WaitUntilWordGone;
+using wordhost_testing::WordRunning;
 
 // An environment variable set for the programs this process starts, restored when it goes.
 class ScopedVariable {
@@ -101,7 +74,7 @@ struct PatcherRun {
 // `answers` (IDYES, IDNO, IDOK); a box beyond them is answered No when it asks, OK otherwise.
 PatcherRun RunPatcher(std::vector<int> answers = {}) {
   PatcherRun run;
-  std::string line = "\"" + ThisFolder() + "\\normpatch.exe\"";
+  std::string line = "\"" + marlin_testing::BuildFolder() + "\\normpatch.exe\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -292,7 +265,7 @@ TEST_F(NormpatchRun, ARunningWordIsPatchedInPlaceAndKeepsRunning) {
   ASSERT_TRUE(settings_.Set("WAuto", "TRUE"));
   word_ = StartWord();
   ASSERT_TRUE(word_);
-  ASSERT_TRUE(RunningWord());
+  ASSERT_TRUE(WordRunning());
 
   const PatcherRun run = RunPatcher();
   EXPECT_EQ(run.exitCode, 0u);

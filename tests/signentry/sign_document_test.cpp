@@ -22,32 +22,26 @@ namespace {
 using control_testing::ChooserDriver;
 using control_testing::ChooserPlan;
 using control_testing::ChooserSeen;
+using signentry_testing::kDocumentText;
+using signentry_testing::kEmptyLine;
+using signentry_testing::kLinkText;
+using signentry_testing::kPassword;
+using signentry_testing::kWelcomeCaption;
 using wordhost_testing::ComPtr;
 using wordhost_testing::Object;
 using wordhost_testing::Variant;
 
-constexpr char kWelcomeCaption[] = "Lumeda Electronic Signature";
 constexpr int kDontShowBox = 2001, kWizardButton = 2002;
-constexpr wchar_t kLinkText[] = L"Get the Lumeda viewer now!";
 constexpr wchar_t kViewerPage[] = L"/download/view_only/index.asp?A=";
-constexpr char kPassword[] = "Correct-Horse-7";
 constexpr int kNotReturned = -9999;
-// The empty line of the signed documents, where the user puts the insertion point to sign.
-constexpr long kEmptyLine = 23;
 // What an inline object reads as in a range's text.
 constexpr wchar_t kObjectMark = L'\x01';
-
-std::string ThisFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of('\\'));
-}
 
 // MarlinSign.dll as Word's macro reaches it: loaded by name, SignDocument found by its plain name.
 class SignEntry {
  public:
-  SignEntry() : module_(LoadLibraryA((ThisFolder() + "\\MarlinSign.dll").c_str())) {
+  SignEntry()
+      : module_(LoadLibraryA((marlin_testing::BuildFolder() + "\\MarlinSign.dll").c_str())) {
     if (module_)
       sign_ = reinterpret_cast<SignFunction>(
           reinterpret_cast<void (*)()>(GetProcAddress(module_, "SignDocument")));
@@ -152,8 +146,8 @@ TEST_F(SignDocumentTest, WizardButtonStartsTheInstalledWizardAndTheDialogStays) 
   const std::string install = folder_.File("Lumeda Install");
   ASSERT_TRUE(CreateDirectoryA(install.c_str(), nullptr));
   const std::string wizard = install + "\\SigWizard.exe";
-  ASSERT_TRUE(
-      CopyFileA((ThisFolder() + "\\command_line_recorder.exe").c_str(), wizard.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((marlin_testing::BuildFolder() + "\\command_line_recorder.exe").c_str(),
+                        wizard.c_str(), FALSE));
   ASSERT_TRUE(settings_.Set("InstallPath", install));
   const std::string log = folder_.File("started.txt");
   ASSERT_TRUE(SetEnvironmentVariableA("MARLIN_RECORDER_LOG", log.c_str()));
@@ -222,7 +216,7 @@ class SignDocumentSigning : public SignDocumentTest {
 };
 
 TEST_F(SignDocumentSigning, InsertsTheLinkLineAndTheSignedControl) {
-  OpenDocument(L"Order 7.\rSigned below.\r\rThank you.");
+  OpenDocument(kDocumentText);
   PlaceInsertionPoint(kEmptyLine);
   ASSERT_EQ(SignWithTheFile(), 1);
 
@@ -258,7 +252,7 @@ TEST_F(SignDocumentSigning, InsertsTheLinkLineAndTheSignedControl) {
 }
 
 TEST_F(SignDocumentSigning, SigningAgainReplacesTheEarlierControlAndLink) {
-  OpenDocument(L"Order 7.\rSigned below.\r\rThank you.");
+  OpenDocument(kDocumentText);
   PlaceInsertionPoint(kEmptyLine);
   ASSERT_EQ(SignWithTheFile(), 1);
   PlaceInsertionPoint(0);
@@ -273,7 +267,7 @@ TEST_F(SignDocumentSigning, SigningAgainReplacesTheEarlierControlAndLink) {
 }
 
 TEST_F(SignDocumentSigning, CancelledSigningTakesTheControlAndLinkOutAgain) {
-  OpenDocument(L"Order 7.\rSigned below.\r\rThank you.");
+  OpenDocument(kDocumentText);
   PlaceInsertionPoint(kEmptyLine);
   ChooserSeen seen;
   EXPECT_EQ(Sign(ChooserPlan::Cancelling(), &seen), 1);
@@ -286,9 +280,10 @@ TEST_F(SignDocumentSigning, CancelledSigningTakesTheControlAndLinkOutAgain) {
 // A machine where the control is not registered: Word cannot make it, the user is told, and what
 // was inserted before stays.
 TEST_F(SignDocumentSigning, AControlThatCannotBeInsertedIsReportedAndTheLinkLineStays) {
-  OpenDocument(L"Order 7.\rSigned below.\r\rThank you.");
+  OpenDocument(kDocumentText);
   PlaceInsertionPoint(kEmptyLine);
-  control_testing::ScopedControlUnregistration unregistration(ThisFolder() + "\\MARLIN.ocx");
+  control_testing::ScopedControlUnregistration unregistration(marlin_testing::BuildFolder() +
+                                                              "\\MARLIN.ocx");
   ASSERT_TRUE(unregistration.Unregistered());
 
   marlin_testing::ModalCall call([this] { return entry_.SignDocument(); });
@@ -307,7 +302,7 @@ TEST_F(SignDocumentSigning, AControlThatCannotBeInsertedIsReportedAndTheLinkLine
 
 TEST_F(SignDocumentSigning, SignNowInTheWelcomeDialogGoesOnToTheControl) {
   ASSERT_TRUE(marlin::DeleteSetting("Welcome"));
-  OpenDocument(L"Order 7.\rSigned below.\r\rThank you.");
+  OpenDocument(kDocumentText);
   PlaceInsertionPoint(kEmptyLine);
   ChooserDriver driver(ChooserPlan::Cancelling());
   marlin_testing::ModalCall call([this] { return entry_.SignDocument(); });
@@ -329,7 +324,7 @@ class SignDocumentRoom : public SignDocumentSigning,
                          public ::testing::WithParamInterface<RoomCase> {};
 
 TEST_P(SignDocumentRoom, BreaksThePageWhenTheControlWouldNotFit) {
-  OpenDocument(L"Order 7.\rSigned below.\r\rThank you.");
+  OpenDocument(kDocumentText);
   ComPtr<IDispatch> setup = Object(marlin::Get(document_.Get(), L"PageSetup"));
   ASSERT_TRUE(marlin::Put(setup.Get(), L"TopMargin", Variant(72.0f)).Ok());
   ASSERT_TRUE(marlin::Put(setup.Get(), L"BottomMargin", Variant(72.0f)).Ok());

@@ -19,23 +19,16 @@ namespace {
 
 using control_testing::ChooserDriver;
 using control_testing::ChooserPlan;
+using signentry_testing::kDocumentText;
+using signentry_testing::kEmptyLine;
+using signentry_testing::kLinkText;
+using signentry_testing::kPassword;
+using signentry_testing::kWelcomeCaption;
 using wordhost_testing::ComPtr;
 using wordhost_testing::Object;
 using wordhost_testing::Variant;
 
-constexpr char kPassword[] = "Correct-Horse-7";
-constexpr char kWelcomeCaption[] = "Lumeda Electronic Signature";
 constexpr char kMacroCaption[] = "Lumeda";
-constexpr wchar_t kLinkText[] = L"Get the Lumeda viewer now!";
-constexpr wchar_t kDocumentText[] = L"Order 7.\rSigned below.\r\rThank you.";
-constexpr long kEmptyLine = 23;  // where the user puts the insertion point to sign
-
-std::string ThisFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of('\\'));
-}
 
 class SignWithLumedaMacro : public wordhost_testing::WordTest {
  protected:
@@ -52,7 +45,8 @@ class SignWithLumedaMacro : public wordhost_testing::WordTest {
     ComPtr<IDispatch> normal = Object(marlin::Get(word_.Get(), L"NormalTemplate"));
     ComPtr<IDispatch> components =
         Object(marlin::Get(Object(marlin::Get(normal.Get(), L"VBProject")).Get(), L"VBComponents"));
-    const std::wstring module = wordhost_testing::Wide(ThisFolder() + "\\SignDocument.bas");
+    const std::wstring module =
+        wordhost_testing::Wide(marlin_testing::BuildFolder() + "\\SignDocument.bas");
     ComPtr<IDispatch> imported =
         Object(marlin::Call(components.Get(), L"Import", {Variant(module)}));
     ASSERT_TRUE(imported);

@@ -8,6 +8,13 @@
 namespace signentry_testing {
 
 constexpr wchar_t kControlProgId[] = L"MARLIN.MarlinCtrl.1";
+constexpr wchar_t kLinkText[] = L"Get the Lumeda viewer now!";
+constexpr char kWelcomeCaption[] = "Lumeda Electronic Signature";
+// The password of the signature files the tests make.
+constexpr char kPassword[] = "Correct-Horse-7";
+// The sample document's empty line, where the user puts the insertion point to sign.
+constexpr wchar_t kDocumentText[] = L"Order 7.\rSigned below.\r\rThank you.";
+constexpr long kEmptyLine = 23;
 
 // How many of the document's inline shapes hold the signing control.
 inline long SigningControls(IDispatch* document) {

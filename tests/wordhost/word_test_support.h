@@ -3,6 +3,7 @@
 #pragma once
 
 #include <marlin/Automation.h>
+#include <marlin/word/WordCalls.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,31 @@ inline std::wstring Wide(const std::string& text) { return std::wstring(text.beg
 // The object a call returned.
 inline ComPtr<IDispatch> Object(const marlin::CallResult& result) {
   return result.value.AsObject();
+}
+
+// Whether a host is in the running-object table.
+inline bool WordRunning() {
+  ComPtr<IDispatch> running;
+  return SUCCEEDED(marlin::word::FindRunningWord(&running));
+}
+
+// Waits until no host is in the running-object table; false when one still is after `ms`.
+inline bool WaitUntilWordGone(DWORD ms = 10000) {
+  const DWORD start = GetTickCount();
+  while (WordRunning()) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+// A new host started by COM; null when none can be started.
+inline ComPtr<IDispatch> StartWord() {
+  CLSID clsid = {};
+  ComPtr<IDispatch> word;
+  if (SUCCEEDED(CLSIDFromProgID(L"Word.Application", &clsid)))
+    CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, word.ReceiveVoid());
+  return word;
 }
 
 // A host started by COM, quit when the test ends.
