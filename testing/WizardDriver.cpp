@@ -23,8 +23,11 @@ BOOL CALLBACK FindSignatureWindow(HWND child, LPARAM found) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const char* program, const std::string& arguments) {
-  const std::string path = BuildFolder() + "\\" + program;
+ChildProcess::ChildProcess(const char* program, const std::string& arguments)
+    : ChildProcess(ProgramPath{BuildFolder() + "\\" + program}, arguments) {}
+
+ChildProcess::ChildProcess(const ProgramPath& program, const std::string& arguments) {
+  const std::string& path = program.value;
   std::string line = "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;

@@ -9,11 +9,17 @@
 
 namespace marlin_testing {
 
-// A program of the build (in the folder of the running test program), started with `arguments`
-// and ended when this goes if it still runs.
+// The full path of a program outside the build folder (an installed one).
+struct ProgramPath {
+  std::string value;
+};
+
+// A program of the build (in the folder of the running test program), or one at a full path,
+// started with `arguments` and ended when this goes if it still runs.
 class ChildProcess {
  public:
   ChildProcess(const char* program, const std::string& arguments);
+  ChildProcess(const ProgramPath& program, const std::string& arguments);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -5,6 +5,7 @@
 // active window it shows the safe picture.
 #include "ByteBuilder.h"
 #include "ChooserDriver.h"
+#include "ControlFaces.h"
 #include "GuiDriver.h"
 #include "PixelGrid.h"
 #include "ScopedControlUnregistration.h"
@@ -41,8 +42,12 @@ using control_testing::kErrorCaption;
 using control_testing::kNoMessages;
 using control_testing::kWarningCaption;
 using control_testing::ScopedControlUnregistration;
+using marlin_testing::Face;
+using marlin_testing::FaceName;
+using marlin_testing::FaceOf;
 using marlin_testing::Hue;
 using marlin_testing::PixelGrid;
+using marlin_testing::ShownFace;
 using wordhost_testing::ComPtr;
 using wordhost_testing::Object;
 using wordhost_testing::Variant;
@@ -96,43 +101,6 @@ const wordhost::InlineShapeData* ControlData(const wordhost::Document& document)
   return nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The faces the control shows, told apart by their colours
-
-enum class Face { kVerified, kInvalid, kSafe, kOther };
-
-const char* FaceName(Face face) {
-  switch (face) {
-    case Face::kVerified:
-      return "verified";
-    case Face::kInvalid:
-      return "invalid";
-    case Face::kSafe:
-      return "safe";
-    case Face::kOther:
-      break;
-  }
-  return "none of the three";
-}
-
-// Marks drawn on purpose cover far more pixels than stray anti-aliasing does.
-constexpr int kMarks = 30;
-constexpr int kStray = 5;
-
-// Invalid: a red cross and caption. Safe: a blue "?" and caption. Verified: neither colour, the
-// signature's strokes in its own ink from the upper part of the window down, and the black
-// caption along the bottom.
-Face FaceOf(const PixelGrid& grid) {
-  const int red = grid.Count(Hue::kRed), blue = grid.Count(Hue::kBlue);
-  const int h = grid.Height();
-  if (red >= kMarks && blue < kStray) return Face::kInvalid;
-  if (blue >= kMarks && red < kStray) return Face::kSafe;
-  if (red < kStray && blue < kStray && grid.Count(Hue::kGreen, 0, h / 2) >= kMarks &&
-      grid.Count(Hue::kDark, h * 3 / 4, h) >= kMarks)
-    return Face::kVerified;
-  return Face::kOther;
-}
-
 // A persisted picture played the way the control plays it, into a window-sized rectangle.
 PixelGrid PlayedPicture(const Bytes& blob) {
   marlin::control::MetafilePicture picture(L"picture");
@@ -171,22 +139,6 @@ PixelGrid PrintedPage(const std::string& path) {
   PixelGrid grid = PlayedEnhMetafile(page, width, height);
   DeleteEnhMetaFile(page);
   return grid;
-}
-
-// What the window shows, read from the screen until it shows `expected` or a few seconds
-// passed: a window paints a moment after it shows.
-Face ShownFace(HWND window, Face expected, PixelGrid* grid) {
-  Face face = Face::kOther;
-  const DWORD start = GetTickCount();
-  do {
-    marlin_testing::PumpMessages(200);
-    RECT client = {};
-    GetClientRect(window, &client);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    *grid = PixelGrid::OfScreen(client);
-    face = FaceOf(*grid);
-  } while (face != expected && GetTickCount() - start < 5000);
-  return face;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -796,8 +748,8 @@ TEST_F(ControlSigning, APrintedDocumentShowsTheSafePicture) {
     const PixelGrid page =
         PrintedPage(folder_.File("printer") + "\\Job" + std::to_string(job) + "\\page1.emf");
     ASSERT_FALSE(page.Empty());
-    EXPECT_GE(page.Count(Hue::kBlue), kMarks) << Describe(page);
-    EXPECT_LT(page.Count(Hue::kRed), kStray) << Describe(page);
+    EXPECT_GE(page.Count(Hue::kBlue), marlin_testing::kMarkPixels) << Describe(page);
+    EXPECT_LT(page.Count(Hue::kRed), marlin_testing::kStrayPixels) << Describe(page);
     shape.Reset();
     marlin::Call(document.Get(), L"Close", {Variant(0)});
   }

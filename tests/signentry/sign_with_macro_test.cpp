@@ -5,7 +5,7 @@
 #include "ScopedUserKey.h"
 #include "SignatureFileFixture.h"
 #include "TempDir.h"
-#include "macros_dialog_driver.h"
+#include "MacrosDialogDriver.h"
 #include "signing_probe.h"
 #include "word_test_support.h"
 

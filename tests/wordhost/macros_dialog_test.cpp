@@ -3,7 +3,7 @@
 #include "GuiDriver.h"
 #include "ScopedUserKey.h"
 #include "TempDir.h"
-#include "macros_dialog_driver.h"
+#include "MacrosDialogDriver.h"
 #include "word_test_support.h"
 
 #include <string>
