@@ -14,8 +14,9 @@ HRESULT BackUpTemplate(const std::wstring& templatePath) {
   if (backup.empty()) return E_INVALIDARG;
   if (CopyFileW(templatePath.c_str(), backup.c_str(), FALSE)) return S_OK;
   const DWORD error = GetLastError();
-  // Word writes a missing normal template when it saves it; there is nothing older to keep.
-  if (error == ERROR_FILE_NOT_FOUND) return S_FALSE;
+  // Word writes a missing normal template (and its folder, in a profile Word never saved one in)
+  // when it saves it; there is nothing older to keep.
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return S_FALSE;
   SetLastError(error);
   return marlin::LastErrorResult();
 }

@@ -74,6 +74,10 @@ TEST(NormpatchBackup, CopiesTheTemplateOverAnOlderCopyAndSkipsAMissingOne) {
   const std::wstring wideDot(dot.begin(), dot.end());
   EXPECT_EQ(normpatch::BackUpTemplate(wideDot), S_FALSE);
   EXPECT_TRUE(folder.Files().empty());
+  // A profile whose templates folder Word has not made yet.
+  const std::string unmade = folder.File("Templates\\Normal.dot");
+  EXPECT_EQ(normpatch::BackUpTemplate(std::wstring(unmade.begin(), unmade.end())), S_FALSE);
+  EXPECT_TRUE(folder.Files().empty());
 
   ASSERT_TRUE(marlin_testing::WriteFileBytes(dot, {'n', 'e', 'w'}));
   ASSERT_TRUE(marlin_testing::WriteFileBytes(old, {'o', 'l', 'd', 'e', 'r'}));

@@ -99,6 +99,23 @@ TEST_F(NormalTemplate, ModulesAddedFromAFileAreSavedAndFoundAgain) {
             2);
 }
 
+// Word keeps its templates folder; in a profile where it never saved a template the folder is
+// made with the template.
+TEST_F(NormalTemplate, SavingMakesTheFoldersAFreshProfileLacks) {
+  const std::string path = folder_.File("Microsoft\\Templates\\Normal.dot");
+  ASSERT_TRUE(settings_.Set("NormalTemplate", path));
+  StartWord();
+  ComPtr<IDispatch> module = Object(marlin::Call(Components().Get(), L"Add", {Variant(1)}));
+  ASSERT_TRUE(module);
+  ComPtr<IDispatch> normal = Object(marlin::Get(word_.Get(), L"NormalTemplate"));
+  ASSERT_TRUE(marlin::Call(normal.Get(), L"Save").Ok());
+  StopWord();
+  EXPECT_FALSE(marlin_testing::ReadFileBytes(path).empty());
+
+  StartWord();
+  EXPECT_EQ(marlin::Get(Components().Get(), L"Count").value.AsLong(), 2) << "found again";
+}
+
 TEST_F(NormalTemplate, NamesMustBeIdentifiersAndUnique) {
   StartWord();
   ComPtr<IDispatch> components = Components();

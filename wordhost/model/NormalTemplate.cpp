@@ -102,7 +102,9 @@ bool NormalTemplate::Load(std::wstring* error) {
 }
 
 bool NormalTemplate::Save(std::wstring* error) const {
-  return WriteWholeFile(path_, Serialize(), L"The template could not be saved as " + path_, error);
+  // Word keeps its templates folder; a profile in which Word never saved a template has none yet.
+  const std::wstring what = L"The template could not be saved as " + path_;
+  return MakeFolderOf(path_, what, error) && WriteWholeFile(path_, Serialize(), what, error);
 }
 
 std::vector<std::wstring> SplitLines(const std::wstring& text) {

@@ -84,6 +84,16 @@ class TemporaryFile {
   std::wstring path_;
 };
 
+// Makes `folder` after the folders above it, from the deepest one that exists down.
+bool MakeFolder(const std::wstring& folder) {
+  if (folder.empty()) return true;
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const size_t up = folder.find_last_of(L"\\/");
+  if (up != std::wstring::npos && !MakeFolder(folder.substr(0, up))) return false;
+  return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
 }  // namespace
 
 bool ReadWholeFile(const std::wstring& path, uint64_t maxBytes, std::vector<uint8_t>* bytes,
@@ -98,6 +108,11 @@ bool ReadWholeFile(const std::wstring& path, uint64_t maxBytes, std::vector<uint
   }
   bytes->assign(static_cast<size_t>(size.QuadPart), 0);
   return ReadAll(file.Get(), bytes) || Fail(error, what);
+}
+
+bool MakeFolderOf(const std::wstring& path, const std::wstring& what, std::wstring* error) {
+  const size_t end = path.find_last_of(L"\\/");
+  return end == std::wstring::npos || MakeFolder(path.substr(0, end)) || Fail(error, what);
 }
 
 bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,

@@ -18,4 +18,8 @@ bool ReadWholeFile(const std::wstring& path, uint64_t maxBytes, std::vector<uint
 bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes,
                     const std::wstring& what, std::wstring* error);
 
+// Makes the folder `path` lies in, with every missing folder above it. On failure: "<what>
+// (<Windows' words>)."
+bool MakeFolderOf(const std::wstring& path, const std::wstring& what, std::wstring* error);
+
 }  // namespace wordhost
