@@ -12,6 +12,7 @@
 #include "ScopedUserKey.h"
 #include "SignatureFileFixture.h"
 #include "TempDir.h"
+#include "WizardDriver.h"
 #include "word_test_support.h"
 
 #include <DocumentFile.h>
@@ -21,6 +22,7 @@
 #include <marlin/RegKey.h>
 #include <marlin/ScopedHandle.h>
 #include <marlin/SettingsKey.h>
+#include <marlin/word/WordCalls.h>
 
 #include <oleidl.h>
 
@@ -693,6 +695,40 @@ TEST_F(ControlSigning, AfterTheTemplatePatchAnOpenedDocumentVerifiesItselfWithou
     document.Reset();
     QuitWord();
   }
+}
+
+// A user opens the signed document with the host itself (the document on its command line): the
+// host is running before the document's AutoOpen macro starts the control, which finds it to read
+// the document.
+TEST_F(ControlSigning, ADocumentTheUserOpensWithTheHostVerifiesItself) {
+  const std::string signedCopy = SignedDocument();
+  ASSERT_FALSE(signedCopy.empty());
+  QuitWord();
+  ASSERT_TRUE(hostSettings_.Set("NormalTemplate", folder_.File("Normal.dot")));
+  ASSERT_TRUE(settings_.Set("WAuto", "True"));
+  ASSERT_TRUE(RunTemplatePatcher());
+  ASSERT_TRUE(wordhost_testing::WaitUntilWordGone());
+
+  marlin_testing::MessageBoxDismisser errors(kErrorCaption, 0);
+  marlin_testing::ChildProcess host("wordhost.exe", "\"" + signedCopy + "\"");
+  ASSERT_TRUE(host.Started());
+  HRESULT found = E_FAIL;
+  for (int i = 0; i < 100 && FAILED(found); ++i) {
+    found = marlin::word::FindRunningWord(&word_);
+    if (FAILED(found)) Sleep(100);
+  }
+  ASSERT_EQ(found, S_OK) << "the host entered the running-object table";
+  ComPtr<IDispatch> shape = ControlShape(Object(marlin::Get(word_.Get(), L"ActiveDocument")).Get());
+  ASSERT_TRUE(shape);
+  HWND window = ControlOnScreen(shape.Get());
+  ASSERT_NE(window, nullptr) << "the macro activated the control as the document opened";
+  PixelGrid shown;
+  EXPECT_STREQ(FaceName(ShownFace(window, Face::kVerified, &shown)), FaceName(Face::kVerified))
+      << Describe(shown);
+  EXPECT_EQ(errors.Dismissed(), 0) << errors.LastText();
+  shape.Reset();
+  QuitWord();
+  EXPECT_EQ(host.WaitForExit(10000), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

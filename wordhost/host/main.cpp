@@ -85,6 +85,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
                                  return window.ShapeRect(document, position);
                                });
     wordhost::OnAfterCall(FollowClients);
+    // Every client gets the host's one Application object. The host is running before it opens
+    // the user's document: that document's AutoOpen macro and its controls find it, as they find
+    // Word.
+    IUnknown* const shared = static_cast<IWordApplication*>(application.Get());
+    marlin::com::ClassObjectRegistration classObject(
+        CLSID_Application,
+        marlin::com::NonAggregated([shared] { return marlin::ComPtr<IUnknown>::Share(shared); }),
+        CLSCTX_LOCAL_SERVER);
+    DWORD activeCookie = 0;
+    RegisterActiveObject(static_cast<IWordApplication*>(application.Get()), CLSID_Application,
+                         ACTIVEOBJECT_WEAK, &activeCookie);
     if (!g_startedForClients) {
       // Started by a user: show the document named, or a new one.
       const std::wstring path = DocumentArgument();
@@ -97,15 +108,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
       application->SetVisible(true);
       window.Follow();
     }
-    // Every client gets the host's one Application object.
-    IUnknown* const shared = static_cast<IWordApplication*>(application.Get());
-    marlin::com::ClassObjectRegistration classObject(
-        CLSID_Application,
-        marlin::com::NonAggregated([shared] { return marlin::ComPtr<IUnknown>::Share(shared); }),
-        CLSCTX_LOCAL_SERVER);
-    DWORD activeCookie = 0;
-    RegisterActiveObject(static_cast<IWordApplication*>(application.Get()), CLSID_Application,
-                         ACTIVEOBJECT_WEAK, &activeCookie);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
       if (window.TranslateKeys(&message)) continue;
