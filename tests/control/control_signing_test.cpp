@@ -497,6 +497,27 @@ TEST_F(ControlSigning, InsertingSignsWithTheChosenFileAndReopeningShowsTheVerifi
       << Describe(shown);
 }
 
+// The host draws an object inside its box alone, as Word does: the safe picture it paints
+// beneath the active control's window, whose question mark rises above the picture's frame, does
+// not show around that window.
+TEST_F(ControlSigning, NothingOfTheActiveControlShowsAroundItsWindow) {
+  const std::string signedCopy = SignedDocument();
+  ASSERT_FALSE(signedCopy.empty());
+  ComPtr<IDispatch> document = Open(signedCopy);
+  ASSERT_TRUE(document);
+  ComPtr<IDispatch> shape = ControlShape(document.Get());
+  ASSERT_TRUE(shape);
+  HWND window = ActivateOnScreen(shape.Get());
+  ASSERT_NE(window, nullptr);
+  PixelGrid shown;
+  ASSERT_STREQ(FaceName(ShownFace(window, Face::kVerified, &shown)), FaceName(Face::kVerified))
+      << Describe(shown);
+  RECT r = {};
+  GetWindowRect(window, &r);
+  const PixelGrid above = PixelGrid::OfScreen({r.left - 8, r.top - 40, r.right + 8, r.top});
+  EXPECT_LT(above.Count(Hue::kBlue), marlin_testing::kStrayPixels) << Describe(above);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Edits after signing: what the content records invalidates the signature, the rest does not
 

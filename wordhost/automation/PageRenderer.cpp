@@ -157,8 +157,10 @@ void PageRenderer::DrawInlineShape(HDC dc, size_t position, RECT box) const {
   for (size_t i = 0; i < shapes.Count(); ++i) {
     const auto shape = shapes.At(i);
     if (shape->Start() != position) continue;
-    // Objects and their pictures draw with the device context's defaults, not the text's.
+    // Objects and their pictures draw with the device context's defaults, not the text's, and
+    // inside their box alone: what a picture draws beyond its frame does not show, as in Word.
     const int saved = SaveDC(dc);
+    IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
     SetTextAlign(dc, TA_TOP | TA_LEFT);
     const bool drawn = (paintObject_ && paintObject_(*shape, dc, box)) ||
                        DrawPicture(dc, shape->data().payload, box) ||
