@@ -3,12 +3,17 @@
 #
 #   ./build.sh install   install the Debian packages the build and the tests need (idempotent)
 #   ./build.sh build     configure and build the 64-bit and the 32-bit trees
-#   ./build.sh test      install, build both trees, then run every test of the 64-bit tree under Wine
+#   ./build.sh test      install, build both trees, then run every test of the 64-bit tree under Wine,
+#                        the demo's whole story among them
 #   ./build.sh check [ctest arguments]
 #                        build the 64-bit tree only and run the tests ctest selects (-R pattern)
 #   ./build.sh bench     install, build, then run the benchmark program under Wine
 #   ./build.sh screenshots  install, build, then refresh the pictures of the system's windows in docs/
-#   ./build.sh demo      install, build, then run the signature wizard under Wine on your display
+#   ./build.sh demo [--interactive]
+#                        install, build, then play the system's whole story in a fresh Wine prefix
+#                        (installer, wizard, signing, verifying) on your display, or on a private X
+#                        server without one; screenshots land in build/demo/. --interactive installs
+#                        and opens the sample letter in the Word stand-in for you to go on by hand
 #   ./build.sh clean     remove the build trees
 #
 # Works from any folder; the build trees live in build/ next to this script, or in
@@ -228,39 +233,33 @@ cmd_screenshots() {
   run_in_environment take_screenshots
 }
 
-# The demo: the signature wizard in a Wine prefix of its own that stays between runs, installed the
-# way the installer does it (settings key with InstallPath, the Gly folder, registered servers).
-run_demo() {
-  local demo="$X64/demo" drive
-  mkdir -p "$demo"
-  export WINEPREFIX="$demo/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-  if [ ! -d "$WINEPREFIX" ]; then
-    log "preparing the demo's Wine prefix $WINEPREFIX"
-    "$WINE" wineboot -i </dev/null >"$demo/wineboot.log" 2>&1
-    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-  fi
-  register_servers
-  drive="$WINEPREFIX/drive_c/Lumeda"
-  mkdir -p "$drive/Gly" "$drive/GLYi"
-  "$WINE" reg add 'HKCU\Software\VB and VBA Program Settings\Lumeda\Lumeda Control' \
-    /v InstallPath /d 'C:\Lumeda' /f </dev/null >/dev/null 2>&1
-  log "running the signature wizard on $DISPLAY; signature files go to $drive/Gly"
-  local rc=0
-  "$WINE" "$X64/bin/SigWizard.exe" </dev/null || rc=$?
-  log "the wizard ended with exit code $rc; signature files now:"
-  ls -l "$drive/Gly"
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-}
-
+# The demo: tests/demo/demo.sh installs the system with its installer into a fresh Wine prefix and
+# plays the story; CI runs the same script as a test.
 cmd_demo() {
+  local options=()
+  case "${1:-}" in
+    --interactive) options+=(--interactive) ;;
+    "") ;;
+    *) echo "usage: ./build.sh demo [--interactive]" >&2; exit 2 ;;
+  esac
   cmd_install
   configure_and_build "$X64" x86_64-w64-mingw32
   if [ -z "${DISPLAY:-}" ]; then
-    echo "The demo shows the wizard on your X display, and DISPLAY is not set." >&2
-    echo "Without a display, ./build.sh screenshots shows the wizard's pages in docs/." >&2
-    exit 1
+    if [ ${#options[@]} -gt 0 ]; then
+      echo "The interactive demo needs your X display, and DISPLAY is not set." >&2
+      exit 1
+    fi
+    mkdir -p "$X64/test-env"
+    trap stop_environment EXIT
+    start_xvfb "$X64/test-env"
+    options+=(--no-window-manager)
+    log "no DISPLAY: the demo runs on a private X server ($DISPLAY)"
   fi
-  run_demo
+  local rc=0
+  bash "$ROOT/tests/demo/demo.sh" "${options[@]}" "$X64" "$BUILD/demo" || rc=$?
+  stop_environment
+  trap - EXIT
+  return $rc
 }
 
 cmd_clean() {
@@ -274,10 +273,10 @@ case "${1:-}" in
   check) shift; cmd_check "$@" ;;
   bench) cmd_bench ;;
   screenshots) cmd_screenshots ;;
-  demo) cmd_demo ;;
+  demo) shift; cmd_demo "$@" ;;
   clean) cmd_clean ;;
   *)
-    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
