@@ -90,6 +90,34 @@ TEST(LayoutPageTest, OneLineSitsAtTheTopMarginOfTheOnlyPage) {
   EXPECT_EQ(layout.PageCount(), 1);
 }
 
+// The document keeps its layout until it changes: reads cost no layout, and every kind of change
+// the layout depends on makes it again.
+TEST(LayoutCacheTest, TheDocumentsLayoutIsMadeAgainAfterEachChangeOnly) {
+  Document document;
+  Append(document.mainStory(), L"One line");
+  const Layout* first = &document.CurrentLayout();
+  ASSERT_EQ(first->Lines().size(), 1u);
+  EXPECT_EQ(&document.CurrentLayout(), first) << "nothing changed";
+
+  Append(document.mainStory(), L"\rTwo lines");
+  EXPECT_EQ(document.CurrentLayout().Lines().size(), 2u) << "text";
+
+  wordhost::PageSetup narrow = document.pageSetup();
+  narrow.leftMargin = narrow.rightMargin = 290.0f;
+  document.SetPageSetup(narrow);
+  EXPECT_EQ(LineSpans(document.CurrentLayout()), LineSpans(Layout::Of(document)));
+  EXPECT_GT(document.CurrentLayout().Lines().size(), 2u) << "page setup";
+
+  document.SetPageSetup(wordhost::PageSetup());
+  wordhost::PartialCharFormat big;
+  big.size = 40.0f;
+  document.mainStory().ApplyFormat(0, 3, big);
+  const Layout& bigger = document.CurrentLayout();
+  EXPECT_GT(bigger.Lines()[0].height, bigger.Lines()[1].height) << "formatting";
+  document.SetModified(false);
+  EXPECT_EQ(&document.CurrentLayout(), &bigger) << "saving changes nothing";
+}
+
 TEST(LayoutWidthTest, CharactersTakeTheirClassShareOfTheFontSize) {
   struct Case {
     const wchar_t* text;

@@ -90,6 +90,7 @@ HRESULT DocumentObject::Embed(const std::wstring& progId, size_t position,
       object->Extent(&extent) ? BoxSize{PointsOf(extent.cx), PointsOf(extent.cy)} : BoxSize();
   if (IsNaturalSize(natural)) {
     added->data().naturalSize = natural;
+    model_->SetModified(true);  // the box the layout gives the shape
   } else {
     object->SetExtent(ExtentOf(added->data()));
   }

@@ -31,7 +31,7 @@ bool PrintDocument(Document& document, const std::wstring& folder,
     *error = L"The printer's folder cannot be written.";
     return false;
   }
-  const Layout layout = Layout::Of(document);
+  const Layout& layout = document.CurrentLayout();
   const PageSetup& setup = document.pageSetup();
   const RECT frame = {0, 0, static_cast<LONG>(setup.pageWidth * kHundredthsOfMmPerPoint),
                       static_cast<LONG>(setup.pageHeight * kHundredthsOfMmPerPoint)};

@@ -379,7 +379,7 @@ class ParagraphsObject final : public DispatchObject<IWordParagraphs> {
     if (!paragraph) return E_POINTER;
     Story* story = range_->LiveStory();
     if (!story) return E_FAIL;
-    const std::vector<Span> all = Paragraphs(*story);
+    const std::vector<Span>& all = Paragraphs(*story);
     if (index < 1 || index > static_cast<long>(all.size()))
       return Fail(DISP_E_BADINDEX, L"The requested member of the collection does not exist.");
     return HandOut(new ParagraphObject(range_->Owner(), *story, all[index - 1]), paragraph);
@@ -394,10 +394,26 @@ class ParagraphsObject final : public DispatchObject<IWordParagraphs> {
   }
 
  private:
-  std::vector<Span> Paragraphs(const Story& story) const {
-    return story.ParagraphsOverlapping(range_->Position().Start(), range_->Position().End());
+  // Worked out once for a story's revision and the range's span: a client walks the collection
+  // by index, one Item call a paragraph.
+  const std::vector<Span>& Paragraphs(const Story& story) {
+    const Span span{range_->Position().Start(), range_->Position().End()};
+    if (!cached_ || cachedStory_ != &story || cachedRevision_ != story.revision() ||
+        cachedSpan_.start != span.start || cachedSpan_.end != span.end) {
+      paragraphs_ = story.ParagraphsOverlapping(span.start, span.end);
+      cached_ = true;
+      cachedStory_ = &story;
+      cachedRevision_ = story.revision();
+      cachedSpan_ = span;
+    }
+    return paragraphs_;
   }
   marlin::ComPtr<RangeObject> range_;
+  std::vector<Span> paragraphs_;
+  bool cached_ = false;
+  const Story* cachedStory_ = nullptr;
+  uint64_t cachedRevision_ = 0;
+  Span cachedSpan_;
 };
 
 }  // namespace

@@ -104,7 +104,7 @@ class SelectionObject final : public DispatchObject<IWordSelection> {
     VariantInit(value);
     RangeObject* s = Live();
     if (!s) return E_FAIL;
-    const Layout layout = Layout::Of(*document_->Model());
+    const Layout& layout = document_->Model()->CurrentLayout();
     const size_t at = s->Position().Start();
     switch (type) {
       case kVerticalPosition:
@@ -211,7 +211,7 @@ class SelectionObject final : public DispatchObject<IWordSelection> {
         !OptionalLong(extend, 0, &extendValue))
       return Fail(DISP_E_TYPEMISMATCH, L"Type mismatch.");
     if (unitValue != kLine) return Fail(E_NOTIMPL, L"This host moves by lines only.");
-    const Layout layout = Layout::Of(*document_->Model());
+    const Layout& layout = document_->Model()->CurrentLayout();
     const Span span = s->Position().range();
     // Moving up starts from the selection's start, moving down from its end; extending keeps
     // the other end where it is.

@@ -80,11 +80,20 @@ void DocumentWindow::Follow() {
     ShowWindow(window_, visible ? SW_SHOW : SW_HIDE);
   DocumentObject* document = application_.ActiveDocument();
   const std::wstring title = (document ? document->Name() + L" - " : std::wstring()) + L"Word Host";
-  SetWindowTextW(window_, title.c_str());
+  if (title != title_) {
+    SetWindowTextW(window_, title.c_str());
+    title_ = title;
+  }
   if (!application_.ScreenUpdating()) return;
-  UpdateScrollBar();
-  if (document) document->MoveActiveObjects();
-  InvalidateRect(window_, nullptr, FALSE);
+  const Document* model = document ? document->Model() : nullptr;
+  const uint64_t revision = model ? model->revision() : 0;
+  if (model != shown_ || revision != shownRevision_) {
+    shown_ = model;
+    shownRevision_ = revision;
+    UpdateScrollBar();
+    if (document) document->MoveActiveObjects();
+    InvalidateRect(window_, nullptr, FALSE);
+  }
   PlaceCaret();
 }
 
@@ -206,7 +215,7 @@ void DocumentWindow::Paint(HDC dc, const RECT& client) {
   DeleteObject(desk);
   const View view = ActiveView(application_);
   if (!view.model) return;
-  const Layout layout = Layout::Of(*view.model);
+  const Layout& layout = view.model->CurrentLayout();
   DocumentObject* document = application_.ActiveDocument();
   const PageRenderer renderer(*view.model, layout, kScale,
                               [document](const InlineShape& shape, HDC dc, const RECT& box) {
@@ -228,7 +237,7 @@ void DocumentWindow::Paint(HDC dc, const RECT& client) {
 RECT DocumentWindow::ShapeRect(DocumentObject* document, size_t position) const {
   Document* model = document ? document->Model() : nullptr;
   if (!model) return {0, 0, 0, 0};
-  const Layout layout = Layout::Of(*model);
+  const Layout& layout = model->CurrentLayout();
   const LineBox& line = layout.Lines()[layout.LineOf(position)];
   const Glyph& glyph = layout.Glyphs()[std::min(position, layout.Glyphs().size() - 1)];
   const POINT origin = PageOrigin(line.page);
@@ -243,7 +252,7 @@ void DocumentWindow::UpdateScrollBar() {
   PageSetup setup;
   if (view.model) {
     setup = view.model->pageSetup();
-    pages = Layout::Of(*view.model).PageCount();
+    pages = view.model->CurrentLayout().PageCount();
   }
   contentHeight_ = kGap + pages * (Px(setup.pageHeight) + kGap);
   RECT client;
@@ -272,7 +281,7 @@ void DocumentWindow::Scroll(int to) {
 void DocumentWindow::PlaceCaret() {
   const View view = ActiveView(application_);
   if (!view.model || !view.selection || GetFocus() != window_) return;
-  const Layout layout = Layout::Of(*view.model);
+  const Layout& layout = view.model->CurrentLayout();
   const size_t at = view.selection->Position().Start();
   const LineBox& line = layout.Lines()[layout.LineOf(at)];
   const POINT origin = PageOrigin(line.page);
@@ -328,7 +337,7 @@ void DocumentWindow::Key(WPARAM key) {
     }
     case VK_UP:
     case VK_DOWN: {
-      const size_t to = Layout::Of(*view.model).MoveByLines(span.start, key == VK_UP ? -1 : 1);
+      const size_t to = view.model->CurrentLayout().MoveByLines(span.start, key == VK_UP ? -1 : 1);
       selection.Set({to, to});
       break;
     }

@@ -4,9 +4,13 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <string>
+
 namespace wordhost {
 
 class ApplicationObject;
+class Document;
 class DocumentObject;
 
 class DocumentWindow {
@@ -19,8 +23,9 @@ class DocumentWindow {
   HWND Handle() const { return window_; }
   // The window's keys (Alt+F8) for a message the host's loop took; true when it was one of them.
   bool TranslateKeys(MSG* message) const;
-  // Shows or hides the window as the application's Visible says, and repaints it unless screen
-  // updating is off.
+  // Shows or hides the window as the application's Visible says, and repaints it when the
+  // document shown changed, unless screen updating is off. Called after every client call: a call
+  // that changes nothing costs nothing.
   void Follow();
   // Where the inline shape at `position` of a document lies in the window (client coordinates).
   RECT ShapeRect(DocumentObject* document, size_t position) const;
@@ -43,6 +48,10 @@ class DocumentWindow {
   HACCEL keys_ = nullptr;  // a resource of the program: nothing to free
   int scroll_ = 0;         // pixels scrolled down
   int contentHeight_ = 0;  // pixels of all pages and the gaps between them
+  std::wstring title_;
+  // The document and its revision the window last followed.
+  const Document* shown_ = nullptr;
+  uint64_t shownRevision_ = 0;
 };
 
 }  // namespace wordhost

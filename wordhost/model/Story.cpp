@@ -147,6 +147,7 @@ size_t Story::MarkOf(size_t position) const {
 }
 
 void Story::Notify(const StoryEdit& edit) {
+  ++revision_;
   if (listener_) listener_(edit);
 }
 

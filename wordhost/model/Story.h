@@ -7,6 +7,8 @@
 // the end are clamped.
 #pragma once
 
+#include <cstdint>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -78,6 +80,9 @@ class Story {
 
   // Told after every edit, once anchors have moved.
   void SetEditListener(EditListener listener) { listener_ = std::move(listener); }
+  // Goes up with every edit of text or formatting: what was read from the story at one revision
+  // holds while it stays.
+  uint64_t revision() const { return revision_; }
 
  private:
   friend class Anchor;
@@ -100,6 +105,7 @@ class Story {
   InternTable<ParagraphFormat> paragraphFormats_;
   AnchorRegistry anchors_;
   EditListener listener_;
+  uint64_t revision_ = 0;
 };
 
 }  // namespace wordhost
