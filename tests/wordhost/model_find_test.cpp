@@ -104,6 +104,18 @@ TEST_F(FormatWalkTest, StartsAtTheSearchPositionInsideARun) {
   EXPECT_EQ(FindFormat(story, 35, Bold()), std::nullopt);
 }
 
+// The runs a search goes by are the story's as it stands: formatting and text changed after a
+// search are found by the next one.
+TEST_F(FormatWalkTest, FollowsEditsMadeAfterAnEarlierSearch) {
+  EXPECT_EQ(FindFormat(story, 0, Bold()), (Span{6, 14}));
+  story.ApplyFormat(0, 2, Bold());
+  EXPECT_EQ(FindFormat(story, 0, Bold()), (Span{0, 2}));
+  story.Insert(1, L"xy");  // inside the bold "Pl", in its format
+  EXPECT_EQ(FindFormat(story, 0, Bold()), (Span{0, 4}));
+  story.Delete(0, 4);
+  EXPECT_EQ(FindFormat(story, 0, Bold()), (Span{4, 12}));
+}
+
 struct TextCase {
   const char* name;
   Span range;

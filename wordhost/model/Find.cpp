@@ -59,13 +59,19 @@ std::optional<Span> FindText(const Story& story, Span range, const TextSearch& s
 }
 
 std::optional<Span> FindFormat(const Story& story, size_t from, const PartialCharFormat& criteria) {
-  size_t length = story.Length();
-  size_t start = from;
-  while (start < length && !criteria.Matches(story.FormatAt(start))) ++start;
-  if (start >= length) return std::nullopt;
-  size_t end = start + 1;
-  while (end < length && criteria.Matches(story.FormatAt(end))) ++end;
-  return Span{start, end};
+  const size_t length = story.Length();
+  if (from >= length) return std::nullopt;
+  // Run by run: every character of a run has the run's format.
+  const std::vector<size_t>& runs = story.RunStarts();
+  const auto matches = [&](size_t run) { return criteria.Matches(story.FormatAt(runs[run])); };
+  size_t run =
+      static_cast<size_t>(std::upper_bound(runs.begin(), runs.end(), from) - runs.begin()) - 1;
+  while (run < runs.size() && !matches(run)) ++run;
+  if (run == runs.size()) return std::nullopt;
+  const size_t start = std::max(runs[run], from);
+  size_t after = run + 1;
+  while (after < runs.size() && matches(after)) ++after;
+  return Span{start, after < runs.size() ? runs[after] : length};
 }
 
 }  // namespace wordhost

@@ -141,6 +141,17 @@ PartialParagraphFormat Story::CommonParagraphFormat(size_t start, size_t end) co
   return common;
 }
 
+const std::vector<size_t>& Story::RunStarts() const {
+  if (runsKnown_ && runsRevision_ == revision_) return runStarts_;
+  runStarts_.clear();
+  for (size_t i = 0; i < attributes_.size(); ++i) {
+    if (i == 0 || attributes_[i].format != attributes_[i - 1].format) runStarts_.push_back(i);
+  }
+  runsKnown_ = true;
+  runsRevision_ = revision_;
+  return runStarts_;
+}
+
 size_t Story::MarkOf(size_t position) const {
   // The final mark ends every search.
   return text_.find(kParagraphMark, std::min(position, LastPosition()));

@@ -83,6 +83,9 @@ class Story {
   // Goes up with every edit of text or formatting: what was read from the story at one revision
   // holds while it stays.
   uint64_t revision() const { return revision_; }
+  // Where each run of one character format starts, in order, the first at 0: worked out once per
+  // revision, so that a search for formatting goes from run to run.
+  const std::vector<size_t>& RunStarts() const;
 
  private:
   friend class Anchor;
@@ -106,6 +109,9 @@ class Story {
   AnchorRegistry anchors_;
   EditListener listener_;
   uint64_t revision_ = 0;
+  mutable std::vector<size_t> runStarts_;
+  mutable uint64_t runsRevision_ = 0;
+  mutable bool runsKnown_ = false;
 };
 
 }  // namespace wordhost
