@@ -155,4 +155,27 @@ TEST_F(MacrosDialog, RunRunsThePickedMacroOnTheActiveDocumentAndCancelRunsNothin
   EXPECT_EQ(Text(inactive_.Get()), L"Body\r");
 }
 
+// Application.Run takes a macro by the name the dialog lists, or by Module.Name; a name that is no
+// public macro is refused with Word's words and runs nothing.
+TEST_F(MacrosDialog, ApplicationRunRunsAMacroByItsListedOrItsFullName) {
+  const struct {
+    const wchar_t* name;
+    bool runs;
+    const wchar_t* text;  // the active document's afterwards
+  } cases[] = {{L"markdocument", true, L"marked Body\r"},
+               {L"Marks.Another", true, L"another marked Body\r"},
+               {L"Another", false, L"another marked Body\r"},  // two modules have it
+               {L"Hidden", false, L"another marked Body\r"},   // private
+               {L"Marks.Missing", false, L"another marked Body\r"}};
+  for (const auto& c : cases) {
+    const marlin::CallResult result = marlin::Call(word_.Get(), L"Run", {Variant(c.name)});
+    EXPECT_EQ(result.Ok(), c.runs) << c.name;
+    if (!c.runs) {
+      EXPECT_EQ(result.error, L"Unable to run the specified macro") << c.name;
+    }
+    EXPECT_EQ(Text(active_.Get()), c.text) << c.name;
+    EXPECT_EQ(Text(inactive_.Get()), L"Body\r") << c.name;
+  }
+}
+
 }  // namespace

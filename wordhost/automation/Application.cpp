@@ -86,6 +86,18 @@ HRESULT ApplicationObject::get_NormalTemplate(IWordTemplate** normal) {
   return HandOut(NewTemplateObject(normal_), normal);
 }
 
+HRESULT ApplicationObject::Run(BSTR macroName) {
+  const std::wstring name(macroName ? macroName : L"", SysStringLen(macroName));
+  for (const MacroEntry& macro : ListMacros(*this)) {
+    if (lstrcmpiW(macro.display.c_str(), name.c_str()) != 0 &&
+        lstrcmpiW((macro.module + L"." + macro.procedure).c_str(), name.c_str()) != 0)
+      continue;
+    RunMacro(*this, macro);
+    return S_OK;
+  }
+  return Fail(DISP_E_MEMBERNOTFOUND, L"Unable to run the specified macro");
+}
+
 HRESULT ApplicationObject::get_Name(BSTR* name) {
   if (!name) return E_POINTER;
   *name = SysAllocString(kName);

@@ -34,6 +34,8 @@ class ApplicationObject final : public DispatchObject<IWordApplication> {
                                  VARIANT* routeDocument) override;
   HRESULT STDMETHODCALLTYPE get_Selection(IWordSelection** selection) override;
   HRESULT STDMETHODCALLTYPE get_NormalTemplate(IWordTemplate** normal) override;
+  // Runs a public macro of the normal template by its name, as the Macros dialog lists it.
+  HRESULT STDMETHODCALLTYPE Run(BSTR macroName) override;
 
   // The documents, in the order they were opened; the last one is active.
   std::vector<marlin::ComPtr<DocumentObject>>& Documents() { return documents_; }
