@@ -1,19 +1,29 @@
-// Reading the content of formatted documents from the Word stand-in, against the automation
-// calls the content layout cannot do without, each made as cheaply as a call can be.
+// Reading the content of formatted documents from the Word stand-in: from the benchmark's process,
+// against the automation calls the content layout cannot do without, each made as cheaply as a
+// call can be; and inside the stand-in's process, where the control reads it, against reading the
+// same document's text and runs straight from the stand-in's model (the floor).
 //
 // The stand-in is started through COM by the first row that needs it (the benchmark's Wine prefix
 // has it registered) and quit when the program ends. Each row's document is built through the
 // object model: a "page" is ten paragraphs of about 300 characters, each with a bold, an italic
 // and a coloured word and an alignment of its own, and every tenth page has a text box.
 #include "Benchmark.h"
+#include "ContentProbe.h"
+#include "TempDir.h"
 
 #include <DocContent.h>
+#include <Document.h>
+#include <DocumentFile.h>
 #include <marlin/Automation.h>
+#include <marlin/RegKey.h>
 #include <marlin/ScopedHandle.h>
 
 #include <objbase.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -56,6 +66,46 @@ class WordDocuments {
     range_ = Object(marlin::Get(document_.Get(), L"Content"));
     marlin::IdOfName(range_.Get(), L"Start", &startId_);
     Measure();
+    const std::string path = folder_.File("document.whd");
+    marlin::Call(document_.Get(), L"SaveAs", {Variant(std::wstring(path.begin(), path.end()))});
+    model_ = wordhost::LoadDocumentFile(std::wstring(path.begin(), path.end()), nullptr);
+  }
+
+  // One extraction inside the stand-in's process: the probe macro run through Application.Run.
+  // The time the probe measured in there, in seconds; negative when it did not run.
+  double ExtractInHost() {
+    if (!probeInstalled_) InstallProbe();
+    marlin::Call(word_.Get(), L"Run", {Variant(content_probe::kMacro)});
+    marlin::RegKey key;
+    char text[128] = {};
+    if (key.Open(HKEY_CURRENT_USER, content_probe::kKey, KEY_QUERY_VALUE) != ERROR_SUCCESS ||
+        !key.ReadText(content_probe::kValue, text, sizeof text))
+      return -1.0;
+    unsigned long micros = 0, calls = 0;
+    long bytes = -1;
+    if (std::sscanf(text, "%lu %lu %ld", &micros, &calls, &bytes) != 3 || bytes < 0) return -1.0;
+    inHostSeconds_ = micros / 1e6;
+    inHostCalls_ = calls;
+    return inHostSeconds_;
+  }
+
+  // The floor: the document's text and its character-format runs read straight from the
+  // stand-in's model, as loaded from the saved file.
+  void ReadModel() {
+    if (!model_) return;
+    ReadStory(model_->mainStory());
+    for (size_t i = 0; i < model_->floatingShapes().Count(); ++i)
+      ReadStory(model_->floatingShapes().At(i)->textFrame);
+  }
+
+  std::string InHostDetail() const {
+    if (!word_) return "the Word stand-in could not be started: nothing measured";
+    if (inHostSeconds_ < 0) return "the probe did not run in the stand-in";
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "measured inside the stand-in: %.1f ms, %lu automation calls; %lu characters",
+                  inHostSeconds_ * 1e3, inHostCalls_, characters_);
+    return text;
   }
 
   // One extraction into a block of the control's size.
@@ -95,6 +145,30 @@ class WordDocuments {
   }
 
  private:
+  // The probe's macro, imported once into the normal template of the stand-in this program runs.
+  void InstallProbe() {
+    const std::string path = folder_.File("ContentProbe.bas");
+    std::ofstream(path, std::ios::binary) << content_probe::kModule;
+    ComPtr<IDispatch> normal = Object(marlin::Get(word_.Get(), L"NormalTemplate"));
+    ComPtr<IDispatch> components =
+        Object(marlin::Get(Object(marlin::Get(normal.Get(), L"VBProject")).Get(), L"VBComponents"));
+    marlin::Call(components.Get(), L"Import", {Variant(std::wstring(path.begin(), path.end()))});
+    probeInstalled_ = true;
+  }
+
+  static void ReadStory(const wordhost::Story& story) {
+    std::wstring text = story.Text(0, story.Length(), false, false);
+    DoNotOptimize(&text);
+    size_t runs = 0;
+    const wordhost::CharFormat* previous = nullptr;
+    for (size_t i = 0; i < story.Length(); ++i) {
+      const wordhost::CharFormat* format = &story.FormatAt(i);
+      if (format != previous && !(previous && *format == *previous)) ++runs;
+      previous = format;
+    }
+    DoNotOptimize(&runs);
+  }
+
   void Build(int pages) {
     std::wstring text;
     std::vector<long> starts;
@@ -150,9 +224,14 @@ class WordDocuments {
     characters_ = static_cast<unsigned long>(marlin::Get(range_.Get(), L"End").value.AsLong(0));
   }
 
+  marlin_testing::ScopedTempDir folder_;
   ComPtr<IDispatch> word_;
   ComPtr<IDispatch> document_;
   ComPtr<IDispatch> range_;
+  std::unique_ptr<wordhost::Document> model_;
+  bool probeInstalled_ = false;
+  double inHostSeconds_ = -1.0;
+  unsigned long inHostCalls_ = 0;
   DISPID startId_ = 0;
   int pages_ = 0;
   marlin::content::ExtractionStats stats_;
@@ -185,7 +264,35 @@ Benchmark ExtractionRow(const char* name, int pages, int rounds) {
                    rounds};
 }
 
+// The extraction as the control makes it, inside the stand-in, against the floor. The time is the
+// whole Application.Run of the probe's macro (one cross-process call and the macro's run around
+// the extraction); the probe's own measure of the extraction is printed under the row.
+Benchmark InHostRow(const char* name, int pages, double maxRatio) {
+  return Benchmark{name,
+                   "the same document's text and format runs read from the stand-in's model",
+                   [pages] {
+                     WordDocuments& w = Shared();
+                     w.Use(pages);
+                     if (w.Running()) w.ExtractInHost();
+                   },
+                   [pages] {
+                     WordDocuments& w = Shared();
+                     w.Use(pages);
+                     w.ReadModel();
+                   },
+                   1,
+                   maxRatio,
+                   [] { return Shared().InHostDetail(); },
+                   5};
+}
+
 const bool registered =
+    marlin_bench::Register(
+        InHostRow("GetDocContent2 inside the stand-in, 1-page document", 1, 0)) &&
+    marlin_bench::Register(
+        InHostRow("GetDocContent2 inside the stand-in, 10-page document", 10, 0)) &&
+    marlin_bench::Register(
+        InHostRow("GetDocContent2 inside the stand-in, 100-page document", 100, 0)) &&
     marlin_bench::Register(ExtractionRow("GetDocContent2 of a 10-page document", 10, 15)) &&
     marlin_bench::Register(ExtractionRow("GetDocContent2 of a 100-page document", 100, 3));
 
