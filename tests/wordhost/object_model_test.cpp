@@ -111,6 +111,56 @@ TEST_F(ObjectModel, FontReportsMixedFormattingAsUndefined) {
   EXPECT_FALSE(marlin::Get(document_.Get(), L"Saved").value.AsBool()) << "edits unsave";
 }
 
+// The usual script: Do While r.Find.Execute ... Loop over the whole content. Each match becomes
+// the range, and the next Execute goes on after it; the settings made through one read of
+// Range.Find hold for the next read, as Word keeps them with the range.
+TEST_F(ObjectModel, AFindLoopOnTheContentMovesOnFromMatchToMatch) {
+  Append(L"one cat, two cat, red cat.");
+  SetFont(4, 7, L"Bold", Variant(1));
+  SetFont(18, 21, L"Bold", Variant(1));
+  const struct {
+    const char* name;
+    void (*set)(IDispatch* find);
+    Runs matches;
+  } cases[] = {
+      {"text",
+       [](IDispatch* find) { marlin::Put(find, L"Text", Variant(L"cat")); },
+       {{4, 7}, {13, 16}, {22, 25}}},
+      {"text and formatting",
+       [](IDispatch* find) {
+         marlin::Put(find, L"Text", Variant(L"cat"));
+         marlin::Put(find, L"Format", Variant(true));
+         marlin::Put(Object(marlin::Get(find, L"Font")).Get(), L"Bold", Variant(1));
+       },
+       {{4, 7}}},
+      {"formatting only",
+       [](IDispatch* find) {
+         marlin::Put(find, L"Format", Variant(true));
+         marlin::Put(Object(marlin::Get(find, L"Font")).Get(), L"Bold", Variant(1));
+       },
+       {{4, 7}, {18, 21}}},
+  };
+  for (const auto& c : cases) {
+    ComPtr<IDispatch> range = Content();
+    c.set(Object(marlin::Get(range.Get(), L"Find")).Get());
+    // Each Execute reads Range.Find again, as `r.Find.Execute` does.
+    Runs matches;
+    while (matches.size() < 10 &&
+           marlin::Call(Object(marlin::Get(range.Get(), L"Find")).Get(), L"Execute").value.AsBool())
+      matches.push_back(Where(range.Get()));
+    EXPECT_EQ(matches, c.matches) << c.name;
+  }
+
+  // A range that is not a match searches within itself.
+  ComPtr<IDispatch> middle = Range(8, 17);
+  ComPtr<IDispatch> find = Object(marlin::Get(middle.Get(), L"Find"));
+  EXPECT_TRUE(marlin::Call(find.Get(), L"Execute", {Variant(L"cat")}).value.AsBool());
+  EXPECT_EQ(Where(middle.Get()), std::make_pair(13L, 16L));
+  marlin::Put(middle.Get(), L"Start", Variant(8));
+  EXPECT_FALSE(marlin::Call(find.Get(), L"Execute", {Variant(L"red")}).value.AsBool())
+      << "\"red\" lies outside";
+}
+
 TEST_F(ObjectModel, FormattingOnlyFindReturnsEachRunInOrder) {
   // 0         1         2         3
   // 0123456789012345678901234567890123456

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace wordhost {
@@ -93,6 +94,17 @@ class DocumentObject final : public DispatchObject<IWordDocument> {
   void StoreRunningObjects();
 };
 
+// What a range's Find is set to search for. Word keeps it with the range: every read of
+// Range.Find gives the same settings.
+struct FindSettings {
+  std::wstring text;
+  bool format = false;
+  PartialCharFormat criteria;
+  // What the last successful Execute made of the range: while the range still is that match,
+  // the next Execute goes on after it, as Word's Find loops rely on.
+  std::optional<Span> found;
+};
+
 // A range of a story; its positions follow edits.
 class RangeObject final : public DispatchObject<IWordRange> {
  public:
@@ -123,6 +135,7 @@ class RangeObject final : public DispatchObject<IWordRange> {
 
   bool includeFieldCodes = false;
   bool includeHiddenText = false;
+  FindSettings find;
 
  private:
   HRESULT Gone();

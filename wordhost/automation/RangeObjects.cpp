@@ -187,9 +187,11 @@ class FindObject final : public DispatchObject<IWordFind>, private FormatTarget 
  public:
   explicit FindObject(RangeObject* range) : range_(marlin::ComPtr<RangeObject>::Share(range)) {}
 
-  HRESULT STDMETHODCALLTYPE get_Text(BSTR* value) override { return CopyText(text_, value); }
+  HRESULT STDMETHODCALLTYPE get_Text(BSTR* value) override {
+    return CopyText(settings().text, value);
+  }
   HRESULT STDMETHODCALLTYPE put_Text(BSTR value) override {
-    text_ = FromBstr(value);
+    settings().text = FromBstr(value);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Font(IWordFont** font) override {
@@ -197,15 +199,15 @@ class FindObject final : public DispatchObject<IWordFind>, private FormatTarget 
   }
   HRESULT STDMETHODCALLTYPE get_Format(VARIANT_BOOL* value) override {
     if (!value) return E_POINTER;
-    *value = format_ ? VARIANT_TRUE : VARIANT_FALSE;
+    *value = settings().format ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Format(VARIANT_BOOL value) override {
-    format_ = value != VARIANT_FALSE;
+    settings().format = value != VARIANT_FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE ClearFormatting() override {
-    criteria_ = PartialCharFormat();
+    settings().criteria = PartialCharFormat();
     return S_OK;
   }
 
@@ -216,14 +218,16 @@ class FindObject final : public DispatchObject<IWordFind>, private FormatTarget 
     if (!found) return E_POINTER;
     *found = VARIANT_FALSE;
     TextSearch search;
-    search.text = OptionalText(findText).value_or(text_);
-    bool wildcards = false, goForward = true, useFormat = format_;
+    FindSettings& settings = this->settings();
+    search.text = OptionalText(findText).value_or(settings.text);
+    bool wildcards = false, goForward = true, useFormat = settings.format;
     long wrapMode = 0, replaceMode = 0;
     if (!OptionalBool(matchCase, false, &search.matchCase) ||
         !OptionalBool(matchWholeWord, false, &search.matchWholeWord) ||
         !OptionalBool(matchWildcards, false, &wildcards) ||
         !OptionalBool(forward, true, &goForward) || !OptionalLong(wrap, 0, &wrapMode) ||
-        !OptionalBool(format, format_, &useFormat) || !OptionalLong(replace, 0, &replaceMode))
+        !OptionalBool(format, settings.format, &useFormat) ||
+        !OptionalLong(replace, 0, &replaceMode))
       return Fail(DISP_E_TYPEMISMATCH, L"Type mismatch.");
     if (!goForward || replaceMode != 0)
       return Fail(E_NOTIMPL, L"This host searches forward only and does not replace.");
@@ -233,9 +237,13 @@ class FindObject final : public DispatchObject<IWordFind>, private FormatTarget 
 
     Story* story = range_->LiveStory();
     if (!story) return E_FAIL;
-    const Span range = range_->Position().range();
+    Span range = range_->Position().range();
+    // A range that is still the last match searches on from its end, to the story's end.
+    if (settings.found && settings.found->start == range.start && settings.found->end == range.end)
+      range = {range.end, range.end};
+    settings.found.reset();
     std::optional<Span> match;
-    const bool criteria = useFormat && !criteria_.IsEmpty();
+    const bool criteria = useFormat && !settings.criteria.IsEmpty();
     if (search.text.empty()) {
       if (criteria) match = FindFormatWithin(*story, range);
     } else {
@@ -251,14 +259,17 @@ class FindObject final : public DispatchObject<IWordFind>, private FormatTarget 
     }
     if (!match) return S_OK;
     range_->Position().Set(*match);
+    settings.found = *match;
     *found = VARIANT_TRUE;
     return S_OK;
   }
 
  private:
+  FindSettings& settings() { return range_->find; }
+  const FindSettings& settings() const { return range_->find; }
   // A collapsed range searches to the end of the story, any other within itself.
   std::optional<Span> FindFormatWithin(const Story& story, Span range) const {
-    std::optional<Span> match = FindFormat(story, range.start, criteria_);
+    std::optional<Span> match = FindFormat(story, range.start, settings().criteria);
     if (!match || range.Empty()) return match;
     if (match->start >= range.end) return std::nullopt;
     match->end = std::min(match->end, range.end);
@@ -266,26 +277,23 @@ class FindObject final : public DispatchObject<IWordFind>, private FormatTarget 
   }
   bool AllMatch(const Story& story, Span span) const {
     for (size_t i = span.start; i < span.end; ++i)
-      if (!criteria_.Matches(story.FormatAt(i))) return false;
+      if (!settings().criteria.Matches(story.FormatAt(i))) return false;
     return true;
   }
 
   // The criteria, as the Font of this Find reads and writes them.
   HRESULT Read(PartialCharFormat* format) override {
-    *format = criteria_;
+    *format = settings().criteria;
     return S_OK;
   }
   HRESULT Write(const PartialCharFormat& change) override {
     PartialCharFormat::ForEachProperty([&](auto, auto member) {
-      if (change.*member) criteria_.*member = change.*member;
+      if (change.*member) settings().criteria.*member = change.*member;
     });
     return S_OK;
   }
 
   marlin::ComPtr<RangeObject> range_;
-  std::wstring text_;
-  bool format_ = false;
-  PartialCharFormat criteria_;
 };
 
 class TextRetrievalModeObject final : public DispatchObject<IWordTextRetrievalMode> {

@@ -7,9 +7,8 @@
 // the end are clamped.
 #pragma once
 
-#include <cstdint>
-
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
