@@ -18,6 +18,7 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -85,14 +86,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
                                  return window.ShapeRect(document, position);
                                });
     wordhost::OnAfterCall(FollowClients);
-    // Every client gets the host's one Application object. The host is running before it opens
-    // the user's document: that document's AutoOpen macro and its controls find it, as they find
+    // A host COM started serves its clients' Application objects; one a user started is not
+    // handed to CreateObject (which starts a host of its own, as it starts another Word), but is
+    // in the running-object table for those who look for the running one. Both are there before
+    // the user's document opens: its AutoOpen macro and its controls find the host, as they find
     // Word.
     IUnknown* const shared = static_cast<IWordApplication*>(application.Get());
-    marlin::com::ClassObjectRegistration classObject(
-        CLSID_Application,
-        marlin::com::NonAggregated([shared] { return marlin::ComPtr<IUnknown>::Share(shared); }),
-        CLSCTX_LOCAL_SERVER);
+    std::optional<marlin::com::ClassObjectRegistration> classObject;
+    if (g_startedForClients) {
+      classObject.emplace(CLSID_Application, marlin::com::NonAggregated([shared] {
+                            return marlin::ComPtr<IUnknown>::Share(shared);
+                          }),
+                          CLSCTX_LOCAL_SERVER);
+    }
     DWORD activeCookie = 0;
     RegisterActiveObject(static_cast<IWordApplication*>(application.Get()), CLSID_Application,
                          ACTIVEOBJECT_WEAK, &activeCookie);
@@ -115,7 +121,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
       DispatchMessageA(&message);
     }
     RevokeActiveObject(activeCookie, nullptr);
-    classObject.Revoke();
+    if (classObject) classObject->Revoke();
     CoDisconnectObject(static_cast<IWordApplication*>(application.Get()), 0);
     wordhost::OnAfterCall(nullptr);
     // Embedded objects close while the window they live in still exists.
