@@ -64,7 +64,8 @@ TEST_F(Collections, BookmarksAreFoundByNameAndFollowEdits) {
   const marlin::CallResult bad = marlin::Call(bookmarks.Get(), L"Add", {Variant(L"1st"), range});
   EXPECT_FALSE(bad.Ok());
   EXPECT_EQ(bad.error, L"Bad bookmark name.");
-  EXPECT_EQ(marlin::Call(bookmarks.Get(), L"Item", {Variant(2)}).hr, DISP_E_BADINDEX);
+  EXPECT_EQ(marlin::Call(bookmarks.Get(), L"Item", {Variant(2)}).hr,
+            wordhost_testing::kNoSuchMember);
 
   ComPtr<IDispatch> first = Object(marlin::Call(bookmarks.Get(), L"Item", {Variant(1)}));
   ASSERT_TRUE(marlin::Call(first.Get(), L"Delete").Ok());
@@ -85,6 +86,56 @@ TEST_F(Collections, HyperlinksKeepTheirTextWhenDeleted) {
   ASSERT_TRUE(marlin::Call(link.Get(), L"Delete").Ok());
   EXPECT_EQ(Count(links.Get()), 0);
   EXPECT_EQ(Text(Range(0, 24).Get()), L">> Please sign here now.");
+}
+
+// As Word does: the text to display takes the anchor's place, and an empty anchor without it shows
+// the address.
+TEST_F(Collections, HyperlinksShowTheirTextToDisplay) {
+  ComPtr<IDispatch> links = Collection(L"Hyperlinks");
+  const Variant none = Variant::Missing();
+  ComPtr<IDispatch> named = Object(
+      marlin::Call(links.Get(), L"Add",
+                   {Variant::Object(Range(17, 20).Get()), Variant(L"https://viewer.example/get"),
+                    none, none, Variant(L"the viewer")}));
+  ASSERT_TRUE(named);
+  EXPECT_EQ(Text(Object(marlin::Get(named.Get(), L"Range")).Get()), L"the viewer");
+  EXPECT_EQ(Text(Content().Get()), L"Please sign here the viewer.\r");
+
+  ComPtr<IDispatch> bare = Object(marlin::Call(
+      links.Get(), L"Add", {Variant::Object(Range(0, 0).Get()), Variant(L"https://x.example")}));
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(Text(Object(marlin::Get(bare.Get(), L"Range")).Get()), L"https://x.example");
+  EXPECT_EQ(Count(links.Get()), 2);
+}
+
+// A range of a text box or of another document cannot anchor this document's bookmarks and
+// hyperlinks: Word refuses it (error 4605), and nothing is marked.
+TEST_F(Collections, BookmarksAndHyperlinksRefuseRangesOutsideTheMainText) {
+  ComPtr<IDispatch> box = Object(marlin::Call(
+      Collection(L"Shapes").Get(), L"AddTextbox",
+      {Variant(1), Variant(100.0f), Variant(100.0f), Variant(100.0f), Variant(40.0f)}));
+  ComPtr<IDispatch> boxText =
+      Object(marlin::Get(Object(marlin::Get(box.Get(), L"TextFrame")).Get(), L"TextRange"));
+  ASSERT_TRUE(marlin::Put(boxText.Get(), L"Text", Variant(L"Boxed")).Ok());
+  ComPtr<IDispatch> other =
+      Object(marlin::Call(Object(marlin::Get(word_.Get(), L"Documents")).Get(), L"Add"));
+  ASSERT_TRUE(other);
+  ComPtr<IDispatch> otherText = Object(marlin::Get(other.Get(), L"Content"));
+  ASSERT_TRUE(marlin::Call(otherText.Get(), L"InsertBefore", {Variant(L"Elsewhere")}).Ok());
+
+  constexpr HRESULT kNotAvailable = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, 4605);
+  for (IDispatch* foreign : {boxText.Get(), otherText.Get()}) {
+    const marlin::CallResult bookmark = marlin::Call(Collection(L"Bookmarks").Get(), L"Add",
+                                                     {Variant(L"Here"), Variant::Object(foreign)});
+    EXPECT_EQ(bookmark.hr, kNotAvailable);
+    const marlin::CallResult link = marlin::Call(Collection(L"Hyperlinks").Get(), L"Add",
+                                                 {Variant::Object(foreign), Variant(L"x")});
+    EXPECT_EQ(link.hr, kNotAvailable);
+  }
+  EXPECT_EQ(Count(Collection(L"Bookmarks").Get()), 0);
+  EXPECT_EQ(Count(Collection(L"Hyperlinks").Get()), 0);
+  EXPECT_EQ(Text(Content().Get()), L"Please sign here now.\r");
+  marlin::Call(other.Get(), L"Close", {Variant(false)});
 }
 
 TEST_F(Collections, PageSetupHasLetterDefaultsAndTakesChanges) {

@@ -1,5 +1,7 @@
 // The Word host reached the way the system's deliverables reach Word: by the ProgID's class, the
 // running-object table and IDispatch calls by name, from this separate process.
+#include "word_test_support.h"
+
 #include <WordHost_h.h>
 #include <marlin/Automation.h>
 
@@ -142,7 +144,7 @@ TEST_F(WordHost, DocumentsCollectionCountsFromOne) {
 
   for (long bad : {0L, 3L}) {
     const marlin::CallResult missing = marlin::Call(documents.Get(), L"Item", {Variant(bad)});
-    EXPECT_EQ(missing.hr, DISP_E_BADINDEX) << bad;
+    EXPECT_EQ(missing.hr, wordhost_testing::kNoSuchMember) << bad;
     EXPECT_EQ(missing.error, L"The requested member of the collection does not exist.") << bad;
   }
 

@@ -217,7 +217,8 @@ TEST_F(ObjectModel, ParagraphsCarryTheirAlignment) {
   }
   EXPECT_EQ(alignments, (std::vector<long>{0, 1, 2}));
   EXPECT_EQ(Text(Object(marlin::Get(second.Get(), L"Range")).Get()), L"Centred\r");
-  EXPECT_EQ(marlin::Call(paragraphs.Get(), L"Item", {Variant(4)}).hr, DISP_E_BADINDEX);
+  EXPECT_EQ(marlin::Call(paragraphs.Get(), L"Item", {Variant(4)}).hr,
+            wordhost_testing::kNoSuchMember);
 
   // A range's paragraphs are those it touches.
   ComPtr<IDispatch> touched = Object(marlin::Get(Range(3, 6).Get(), L"Paragraphs"));

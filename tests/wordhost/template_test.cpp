@@ -134,7 +134,8 @@ TEST_F(NormalTemplate, NamesMustBeIdentifiersAndUnique) {
     EXPECT_FALSE(result.Ok()) << r.name;
     EXPECT_EQ(result.error, r.error) << r.name;
   }
-  EXPECT_EQ(marlin::Call(components.Get(), L"Item", {Variant(L"Nothing")}).hr, DISP_E_BADINDEX);
+  EXPECT_EQ(marlin::Call(components.Get(), L"Item", {Variant(L"Nothing")}).hr,
+            MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, 9));
   EXPECT_FALSE(marlin::Call(components.Get(), L"Add", {Variant(2)}).Ok());
 }
 

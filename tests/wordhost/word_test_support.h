@@ -16,6 +16,9 @@ namespace wordhost_testing {
 using marlin::ComPtr;
 using marlin::Variant;
 
+// Word's error for a missing member of a collection, as a script sees it: Err.Number 5941.
+constexpr HRESULT kNoSuchMember = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, 5941);
+
 // An ASCII text as UTF-16, for paths and names the tests make.
 inline std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 

@@ -36,7 +36,7 @@ class DocumentsObject final : public DispatchObject<IWordDocuments> {
     if (V_VT(index) != VT_BSTR && SUCCEEDED(VariantChangeType(&number, index, 0, VT_I4))) {
       const long i = V_I4(&number);
       if (i < 1 || i > static_cast<long>(documents.size()))
-        return Fail(DISP_E_BADINDEX, L"The requested member of the collection does not exist.");
+        return Fail(kNoSuchMember, L"The requested member of the collection does not exist.");
       return documents[i - 1]->QueryInterface(IID_IWordDocument,
                                               reinterpret_cast<void**>(document));
     }
@@ -46,7 +46,7 @@ class DocumentsObject final : public DispatchObject<IWordDocuments> {
           return d->QueryInterface(IID_IWordDocument, reinterpret_cast<void**>(document));
       }
     }
-    return Fail(DISP_E_BADINDEX, L"The requested member of the collection does not exist.");
+    return Fail(kNoSuchMember, L"The requested member of the collection does not exist.");
   }
 
   HRESULT STDMETHODCALLTYPE Open(VARIANT* fileName, VARIANT*, VARIANT*, VARIANT*, VARIANT*,

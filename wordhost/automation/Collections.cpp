@@ -19,6 +19,19 @@ constexpr DWORD kMaxPictureBytes = 16 * 1024 * 1024;
 
 const wchar_t kDeleted[] = L"The object has been deleted.";
 const wchar_t kNoMember[] = L"The requested member of the collection does not exist.";
+const wchar_t kNotInMainText[] =
+    L"This method or property is not available because the range is not in this document's main "
+    L"text.";
+
+// The span of `object` when it is a range of `document`'s main text. A range of a text box or of
+// another document cannot anchor this document's bookmarks and hyperlinks.
+bool MainTextSpan(DocumentObject* document, Document& model, IDispatch* object, Span* span) {
+  RangeObject* range = HostRangeOf(object);
+  if (!range || range->Owner() != document || range->LiveStory() != &model.mainStory())
+    return false;
+  *span = range->Position().range();
+  return true;
+}
 
 // What every object of a document's collections starts from: the document, alive or closed.
 template <typename Interface>
@@ -31,7 +44,7 @@ class DocumentPart : public DispatchObject<Interface> {
   // Null (with the error recorded) once the document is closed.
   Document* Model() {
     Document* model = document_->Model();
-    if (!model) this->Fail(E_FAIL, kDeleted);
+    if (!model) this->Fail(kObjectDeleted, kDeleted);
     return model;
   }
   HRESULT NewRange(Story& story, Span span, IWordRange** range) {
@@ -53,7 +66,7 @@ class DocumentPart : public DispatchObject<Interface> {
     Document* model = Model();
     if (!model) return E_FAIL;
     if (number < 1 || number > collection(*model).Count())
-      return this->Fail(DISP_E_BADINDEX, kNoMember);
+      return this->Fail(kNoSuchMember, kNoMember);
     return HandOut(new ItemObject(document_.Get(), collection(*model).At(number - 1)), item);
   }
 
@@ -107,7 +120,7 @@ class BookmarkObject final : public DocumentPart<IWordBookmark> {
  private:
   bool Alive(Document& model) {
     if (model.bookmarks().Find(bookmark_->name()) == bookmark_) return true;
-    Fail(E_FAIL, kDeleted);
+    Fail(kObjectDeleted, kDeleted);
     return false;
   }
   std::shared_ptr<Bookmark> bookmark_;
@@ -125,7 +138,7 @@ class BookmarksObject final : public DocumentPart<IWordBookmarks> {
       return ItemAt<BookmarkObject>(kBookmarksOf, NumberOf(index), bookmark);
     const std::shared_ptr<Bookmark> found =
         model->bookmarks().Find(V_BSTR(index) ? V_BSTR(index) : L"");
-    if (!found) return Fail(DISP_E_BADINDEX, kNoMember);
+    if (!found) return Fail(kNoSuchMember, kNoMember);
     return HandOut(new BookmarkObject(document_.Get(), found), bookmark);
   }
   HRESULT STDMETHODCALLTYPE Add(BSTR name, VARIANT* range, IWordBookmark** bookmark) override {
@@ -133,9 +146,11 @@ class BookmarksObject final : public DocumentPart<IWordBookmarks> {
     if (!model) return E_FAIL;
     const std::wstring text(name ? name : L"", SysStringLen(name));
     if (!ValidName(text)) return Fail(E_INVALIDARG, L"Bad bookmark name.");
-    Span span;
-    if (!range || V_VT(range) != VT_DISPATCH || !SpanOf(V_DISPATCH(range), &span))
+    if (!range || V_VT(range) != VT_DISPATCH)
       return Fail(E_INVALIDARG, L"Add needs the range the bookmark marks.");
+    Span span;
+    if (!MainTextSpan(document_.Get(), *model, V_DISPATCH(range), &span))
+      return Fail(kNotAvailable, kNotInMainText);
     return HandOut(new BookmarkObject(document_.Get(), model->bookmarks().Add(text, span)),
                    bookmark);
   }
@@ -182,7 +197,7 @@ class HyperlinkObject final : public DocumentPart<IWordHyperlink> {
     Document* model = Model();
     if (!model) return E_FAIL;
     // The link goes; its text stays.
-    if (!model->hyperlinks().Remove(*link_)) return Fail(E_FAIL, kDeleted);
+    if (!model->hyperlinks().Remove(*link_)) return Fail(kObjectDeleted, kDeleted);
     return S_OK;
   }
 
@@ -201,14 +216,24 @@ class HyperlinksObject final : public DocumentPart<IWordHyperlinks> {
     return ItemAt<HyperlinkObject>(kHyperlinksOf, NumberOf(index), hyperlink);
   }
   HRESULT STDMETHODCALLTYPE Add(IDispatch* anchor, VARIANT* address, VARIANT* subAddress, VARIANT*,
-                                VARIANT*, VARIANT*, IWordHyperlink** hyperlink) override {
+                                VARIANT* textToDisplay, VARIANT*,
+                                IWordHyperlink** hyperlink) override {
     Document* model = Model();
     if (!model) return E_FAIL;
+    if (!anchor) return Fail(E_INVALIDARG, L"Add needs the anchor range.");
     Span span;
-    if (!SpanOf(anchor, &span)) return Fail(E_INVALIDARG, L"Add needs the anchor range.");
+    if (!MainTextSpan(document_.Get(), *model, anchor, &span))
+      return Fail(kNotAvailable, kNotInMainText);
     std::wstring target = OptionalText(address).value_or(L"");
     const std::wstring sub = OptionalText(subAddress).value_or(L"");
     if (!sub.empty()) target += L"#" + sub;
+    // As Word does: the text to display takes the anchor's place; an empty anchor without it
+    // shows the address.
+    const std::wstring display = OptionalText(textToDisplay).value_or(L"");
+    if (!display.empty())
+      span = model->mainStory().Replace(span.start, span.end, display);
+    else if (span.Empty() && !target.empty())
+      span = model->mainStory().Insert(span.start, target);
     return HandOut(new HyperlinkObject(document_.Get(), model->hyperlinks().Add(span, target)),
                    hyperlink);
   }
@@ -220,23 +245,23 @@ class PageSetupObject final : public DocumentPart<IWordPageSetup> {
  public:
   using DocumentPart::DocumentPart;
 
-#define WORDHOST_MEASURE(Name, member)                          \
-  HRESULT STDMETHODCALLTYPE get_##Name(float* value) override { \
-    if (!value) return E_POINTER;                               \
-    Document* model = Model();                                  \
-    if (!model) return E_FAIL;                                  \
-    *value = model->pageSetup().member;                         \
-    return S_OK;                                                \
-  }                                                             \
-  HRESULT STDMETHODCALLTYPE put_##Name(float value) override {  \
-    Document* model = Model();                                  \
-    if (!model) return E_FAIL;                                  \
-    if (!(value >= 0.0f && value <= 1584.0f))                   \
-      return Fail(E_INVALIDARG, L"The value is out of range."); \
-    PageSetup setup = model->pageSetup();                       \
-    setup.member = value;                                       \
-    model->SetPageSetup(setup);                                 \
-    return S_OK;                                                \
+#define WORDHOST_MEASURE(Name, member)                              \
+  HRESULT STDMETHODCALLTYPE get_##Name(float* value) override {     \
+    if (!value) return E_POINTER;                                   \
+    Document* model = Model();                                      \
+    if (!model) return E_FAIL;                                      \
+    *value = model->pageSetup().member;                             \
+    return S_OK;                                                    \
+  }                                                                 \
+  HRESULT STDMETHODCALLTYPE put_##Name(float value) override {      \
+    Document* model = Model();                                      \
+    if (!model) return E_FAIL;                                      \
+    if (!(value >= 0.0f && value <= 1584.0f))                       \
+      return Fail(kValueOutOfRange, L"The value is out of range."); \
+    PageSetup setup = model->pageSetup();                           \
+    setup.member = value;                                           \
+    model->SetPageSetup(setup);                                     \
+    return S_OK;                                                    \
   }
   WORDHOST_MEASURE(PageWidth, pageWidth)
   WORDHOST_MEASURE(PageHeight, pageHeight)
@@ -303,7 +328,7 @@ class ShapeObject final : public DocumentPart<IWordShape> {
   HRESULT STDMETHODCALLTYPE Delete() override {
     Document* model = Model();
     if (!model) return E_FAIL;
-    if (!model->floatingShapes().Remove(*shape_)) return Fail(E_FAIL, kDeleted);
+    if (!model->floatingShapes().Remove(*shape_)) return Fail(kObjectDeleted, kDeleted);
     return S_OK;
   }
 
@@ -325,7 +350,8 @@ class ShapesObject final : public DocumentPart<IWordShapes> {
                                        VARIANT*, IWordShape** shape) override {
     Document* model = Model();
     if (!model) return E_FAIL;
-    if (!(width > 0.0f && height > 0.0f)) return Fail(E_INVALIDARG, L"The value is out of range.");
+    if (!(width > 0.0f && height > 0.0f))
+      return Fail(kValueOutOfRange, L"The value is out of range.");
     return HandOut(new ShapeObject(document_.Get(),
                                    model->floatingShapes().Add({left, top, width, height}, true)),
                    shape);
@@ -415,7 +441,7 @@ class InlineShapeObject final : public DocumentPart<IWordInlineShape> {
   Document* Live() {
     Document* model = Model();
     if (model && !shape_->InDocument()) {
-      Fail(E_FAIL, kDeleted);
+      Fail(kObjectDeleted, kDeleted);
       return nullptr;
     }
     return model;
@@ -430,7 +456,7 @@ class InlineShapeObject final : public DocumentPart<IWordInlineShape> {
     Document* model = Live();
     if (!model) return E_FAIL;
     if (!(value > 0.0f && value <= 10000.0f))
-      return Fail(E_INVALIDARG, L"The value is out of range.");
+      return Fail(kValueOutOfRange, L"The value is out of range.");
     shape_->data().*member = value;
     model->SetModified(true);
     return S_OK;

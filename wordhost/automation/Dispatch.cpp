@@ -59,7 +59,7 @@ HRESULT Fail(REFIID iid, HRESULT hr, const std::wstring& description) {
   marlin::ComPtr<ICreateErrorInfo> create;
   if (SUCCEEDED(CreateErrorInfo(create.Receive()))) {
     create->SetGUID(iid);
-    create->SetSource(const_cast<LPOLESTR>(L"Word.Application"));
+    create->SetSource(const_cast<LPOLESTR>(L"Microsoft Word"));
     create->SetDescription(const_cast<LPOLESTR>(description.c_str()));
     marlin::ComPtr<IErrorInfo> info;
     if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, info.ReceiveVoid())))

@@ -27,8 +27,19 @@ void OnLastConnectionGone(void (*lastGone)());
 void AfterCall();
 void OnAfterCall(void (*afterCall)());
 
-// Records the failure's description for the caller and returns `hr`.
+// Records the failure's description for the caller, with Word's name as its source, and returns
+// `hr`.
 HRESULT Fail(REFIID iid, HRESULT hr, const std::wstring& description);
+
+// Word reports its own errors as numbers in the control facility, which a script sees as
+// Err.Number (5941, not -2147352565); the host uses Word's numbers for the errors Word has.
+constexpr HRESULT WordError(unsigned number) {
+  return MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, number);
+}
+constexpr HRESULT kNoSuchMember = WordError(5941);   // "The requested member of the collection..."
+constexpr HRESULT kObjectDeleted = WordError(5825);  // "The object has been deleted."
+constexpr HRESULT kValueOutOfRange = WordError(4608);  // "The value is out of range."
+constexpr HRESULT kNotAvailable = WordError(4605);  // "This method or property is not available..."
 
 template <typename Interface>
 class DispatchObject : public marlin::com::ComObject,

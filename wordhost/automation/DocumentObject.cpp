@@ -62,7 +62,7 @@ SIZEL ExtentOf(const InlineShapeData& data) {
 
 HRESULT DocumentObject::Embed(const std::wstring& progId, size_t position,
                               std::shared_ptr<InlineShape>* shape) {
-  if (!model_ || !application_) return Fail(E_FAIL, L"The object has been deleted.");
+  if (!model_ || !application_) return Fail(kObjectDeleted, L"The object has been deleted.");
   CLSID clsid;
   if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid)))
     return Fail(REGDB_E_CLASSNOTREG,
@@ -211,7 +211,7 @@ HRESULT DocumentObject::get_Path(BSTR* path) {
 }
 
 HRESULT DocumentObject::Save() {
-  if (!model_) return Fail(E_FAIL, L"The object has been deleted.");
+  if (!model_) return Fail(kObjectDeleted, L"The object has been deleted.");
   if (path_.empty()) return Fail(E_FAIL, L"The document has no file yet: save it with SaveAs.");
   StoreRunningObjects();
   FileError error;
@@ -222,7 +222,7 @@ HRESULT DocumentObject::Save() {
 
 HRESULT DocumentObject::SaveAs(VARIANT* fileName, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                VARIANT*) {
-  if (!model_) return Fail(E_FAIL, L"The object has been deleted.");
+  if (!model_) return Fail(kObjectDeleted, L"The object has been deleted.");
   const std::wstring path = OptionalText(fileName).value_or(L"");
   if (path.empty()) return Fail(E_INVALIDARG, L"SaveAs needs a file name.");
   StoreRunningObjects();
@@ -235,19 +235,19 @@ HRESULT DocumentObject::SaveAs(VARIANT* fileName, VARIANT*, VARIANT*, VARIANT*, 
 }
 
 HRESULT DocumentObject::get_Content(IWordRange** range) {
-  if (!model_) return Fail(E_FAIL, L"The object has been deleted.");
+  if (!model_) return Fail(kObjectDeleted, L"The object has been deleted.");
   Story& story = model_->mainStory();
   return HandOut(new RangeObject(this, story, {0, story.Length()}), range);
 }
 
 HRESULT DocumentObject::Range(VARIANT* start, VARIANT* end, IWordRange** range) {
-  if (!model_) return Fail(E_FAIL, L"The object has been deleted.");
+  if (!model_) return Fail(kObjectDeleted, L"The object has been deleted.");
   Story& story = model_->mainStory();
   long first = 0, last = 0;
   if (!OptionalLong(start, 0, &first) || !OptionalLong(end, first, &last))
     return Fail(DISP_E_TYPEMISMATCH, L"Start and End must be numbers.");
   if (first < 0 || last < 0 || first > last)
-    return Fail(E_INVALIDARG, L"The value is out of range.");
+    return Fail(kValueOutOfRange, L"The value is out of range.");
   const size_t length = story.Length();
   return HandOut(new RangeObject(this, story,
                                  {std::min<size_t>(first, length), std::min<size_t>(last, length)}),
@@ -255,26 +255,26 @@ HRESULT DocumentObject::Range(VARIANT* start, VARIANT* end, IWordRange** range) 
 }
 
 HRESULT DocumentObject::get_Paragraphs(IWordParagraphs** paragraphs) {
-  if (!model_) return Fail(E_FAIL, L"The object has been deleted.");
+  if (!model_) return Fail(kObjectDeleted, L"The object has been deleted.");
   Story& story = model_->mainStory();
   return HandOut(NewParagraphs(this, story, {0, story.Length()}), paragraphs);
 }
 
 HRESULT DocumentObject::get_Saved(VARIANT_BOOL* saved) {
   if (!saved) return E_POINTER;
-  if (!model_) return Fail(E_FAIL, L"The object has been deleted.");
+  if (!model_) return Fail(kObjectDeleted, L"The object has been deleted.");
   *saved = model_->modified() ? VARIANT_FALSE : VARIANT_TRUE;
   return S_OK;
 }
 
 HRESULT DocumentObject::put_Saved(VARIANT_BOOL saved) {
-  if (!model_) return Fail(E_FAIL, L"The object has been deleted.");
+  if (!model_) return Fail(kObjectDeleted, L"The object has been deleted.");
   model_->SetModified(saved == VARIANT_FALSE);
   return S_OK;
 }
 
 HRESULT DocumentObject::Close(VARIANT* saveChanges, VARIANT*, VARIANT*) {
-  if (!model_ || !application_) return Fail(E_FAIL, L"The object has been deleted.");
+  if (!model_ || !application_) return Fail(kObjectDeleted, L"The object has been deleted.");
   long save = 0;
   if (!OptionalLong(saveChanges, 0, &save)) return Fail(DISP_E_TYPEMISMATCH, L"Type mismatch.");
   if (save == kSaveChanges && model_->modified()) {
@@ -290,7 +290,7 @@ HRESULT DocumentObject::Close(VARIANT* saveChanges, VARIANT*, VARIANT*) {
 HRESULT DocumentObject::PrintOut(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                  VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                  VARIANT*, VARIANT*) {
-  if (!model_) return Fail(E_FAIL, L"The object has been deleted.");
+  if (!model_) return Fail(kObjectDeleted, L"The object has been deleted.");
   std::wstring error;
   DropClosedObjects();
   // Every embedded object draws itself on paper: those that do not run yet are loaded (not
@@ -308,10 +308,10 @@ HRESULT DocumentObject::PrintOut(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT
 }
 
 // The collections are views of the model; a closed document makes them fail.
-#define WORDHOST_COLLECTION(Property, Interface, Make)                 \
-  HRESULT DocumentObject::get_##Property(Interface** out) {            \
-    if (!model_) return Fail(E_FAIL, L"The object has been deleted."); \
-    return HandOut(Make(this), out);                                   \
+#define WORDHOST_COLLECTION(Property, Interface, Make)                         \
+  HRESULT DocumentObject::get_##Property(Interface** out) {                    \
+    if (!model_) return Fail(kObjectDeleted, L"The object has been deleted."); \
+    return HandOut(Make(this), out);                                           \
   }
 WORDHOST_COLLECTION(Bookmarks, IWordBookmarks, NewBookmarks)
 WORDHOST_COLLECTION(Hyperlinks, IWordHyperlinks, NewHyperlinks)

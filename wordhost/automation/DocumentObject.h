@@ -137,11 +137,18 @@ class RangeObject final : public DispatchObject<IWordRange> {
   bool includeHiddenText = false;
   FindSettings find;
 
+ protected:
+  IUnknown* FindInterface(REFIID iid) override;
+
  private:
   HRESULT Gone();
 
   marlin::ComPtr<DocumentObject> document_;
   Anchor anchor_;
 };
+
+// The host's own range behind an object a caller hands back (an anchor argument); null for anything
+// else, another program's object included.
+RangeObject* HostRangeOf(IDispatch* object);
 
 }  // namespace wordhost

@@ -70,7 +70,7 @@ class FontObject final : public DispatchObject<IWordFont> {
     return GetNumber(&PartialCharFormat::colorIndex, value);
   }
   HRESULT STDMETHODCALLTYPE put_ColorIndex(long value) override {
-    if (value < 0 || value > 16) return Fail(E_INVALIDARG, L"The value is out of range.");
+    if (value < 0 || value > 16) return Fail(kValueOutOfRange, L"The value is out of range.");
     PartialCharFormat change;
     change.colorIndex = static_cast<int>(value);
     return target_->Write(change);
@@ -96,7 +96,7 @@ class FontObject final : public DispatchObject<IWordFont> {
   }
   HRESULT STDMETHODCALLTYPE put_Size(float value) override {
     if (!(value >= 1.0f && value <= 1638.0f))
-      return Fail(E_INVALIDARG, L"The value is out of range.");
+      return Fail(kValueOutOfRange, L"The value is out of range.");
     PartialCharFormat change;
     change.size = value;
     return target_->Write(change);
@@ -337,7 +337,7 @@ class ParagraphObject final : public DispatchObject<IWordParagraph> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Alignment(long value) override {
-    if (value < 0 || value > 9) return Fail(E_INVALIDARG, L"The value is out of range.");
+    if (value < 0 || value > 9) return Fail(kValueOutOfRange, L"The value is out of range.");
     PartialParagraphFormat change;
     change.alignment = static_cast<int>(value);
     return Apply(change);
@@ -389,7 +389,7 @@ class ParagraphsObject final : public DispatchObject<IWordParagraphs> {
     if (!story) return E_FAIL;
     const std::vector<Span>& all = Paragraphs(*story);
     if (index < 1 || index > static_cast<long>(all.size()))
-      return Fail(DISP_E_BADINDEX, L"The requested member of the collection does not exist.");
+      return Fail(kNoSuchMember, L"The requested member of the collection does not exist.");
     return HandOut(new ParagraphObject(range_->Owner(), *story, all[index - 1]), paragraph);
   }
   HRESULT STDMETHODCALLTYPE get_First(IWordParagraph** paragraph) override {
@@ -468,10 +468,36 @@ IWordParagraphs* NewParagraphs(DocumentObject* document, Story& story, Span span
 
 // --- Range
 
+namespace {
+
+// Answered by the host's ranges alone, and never marshalled: a range from another process or
+// another program does not have it.
+// {6C0E5B7A-3D2F-4E59-9A1B-8F4C2D7E6A10}
+const IID kHostRangeIid = {
+    0x6c0e5b7a, 0x3d2f, 0x4e59, {0x9a, 0x1b, 0x8f, 0x4c, 0x2d, 0x7e, 0x6a, 0x10}};
+
+}  // namespace
+
+IUnknown* RangeObject::FindInterface(REFIID iid) {
+  if (iid == kHostRangeIid) return static_cast<IWordRange*>(this);
+  return DispatchObject::FindInterface(iid);
+}
+
+RangeObject* HostRangeOf(IDispatch* object) {
+  IUnknown* found = nullptr;
+  if (!object || FAILED(object->QueryInterface(kHostRangeIid, reinterpret_cast<void**>(&found))) ||
+      !found)
+    return nullptr;
+  // The caller's reference keeps the range alive for the call.
+  RangeObject* range = static_cast<RangeObject*>(static_cast<IWordRange*>(found));
+  found->Release();
+  return range;
+}
+
 RangeObject::RangeObject(DocumentObject* document, Story& story, Span span)
     : document_(marlin::ComPtr<DocumentObject>::Share(document)), anchor_(story, span) {}
 
-HRESULT RangeObject::Gone() { return Fail(E_FAIL, L"The object has been deleted."); }
+HRESULT RangeObject::Gone() { return Fail(kObjectDeleted, L"The object has been deleted."); }
 
 Story* RangeObject::LiveStory() {
   Story* story = anchor_.story();

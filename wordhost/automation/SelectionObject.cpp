@@ -172,7 +172,7 @@ class SelectionObject final : public DispatchObject<IWordSelection> {
   RangeObject* Live() {
     RangeObject* selection = document_->Selection();
     if (!selection || !selection->LiveStory()) {
-      Fail(E_FAIL, L"The object has been deleted.");
+      Fail(kObjectDeleted, L"The object has been deleted.");
       return nullptr;
     }
     return selection;

@@ -14,7 +14,6 @@ namespace wordhost {
 namespace {
 
 constexpr DWORD kMaxSourceBytes = 1024 * 1024;
-const wchar_t kNoMember[] = L"The requested member of the collection does not exist.";
 
 // A source file as the VBA editor imports it: text in the system's ANSI code page.
 bool ReadSource(const std::wstring& path, std::wstring* text) {
@@ -86,7 +85,7 @@ class CodeModuleObject final : public DispatchObject<IWordCodeModule> {
   HRESULT STDMETHODCALLTYPE get_Lines(long startLine, long count, BSTR* text) override {
     const long total = static_cast<long>(module_->lines.size());
     if (startLine < 1 || count < 0 || startLine - 1 + count > total)
-      return Fail(E_INVALIDARG, L"The value is out of range.");
+      return Fail(kValueOutOfRange, L"The value is out of range.");
     std::wstring joined;
     for (long i = startLine - 1; i < startLine - 1 + count; ++i) {
       if (!joined.empty() || i > startLine - 1) joined += L"\r\n";
@@ -165,7 +164,8 @@ class ComponentsObject final : public DispatchObject<IWordVBComponents> {
                static_cast<size_t>(number) <= normal_->Count()) {
       found = normal_->At(static_cast<size_t>(number - 1));
     }
-    if (!found) return Fail(DISP_E_BADINDEX, kNoMember);
+    // The Visual Basic editor's objects answer as Visual Basic does.
+    if (!found) return Fail(WordError(9), L"Subscript out of range");
     return HandOut(new ComponentObject(normal_, found), component);
   }
   HRESULT STDMETHODCALLTYPE Add(long componentType, IWordVBComponent** component) override {
