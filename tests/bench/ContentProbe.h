@@ -14,4 +14,16 @@ constexpr char kModule[] =
     "End Sub\r\n";
 constexpr wchar_t kMacro[] = L"ContentProbe.Probe";
 
+// What the template patcher gives the normal template: every document that opens activates its
+// controls, and a signing control verifies the document as it gets its window.
+constexpr char kOpeningModule[] =
+    "Attribute VB_Name = \"OpeningVerifies\"\r\n"
+    "Sub AutoOpen()\r\n"
+    "  On Error Resume Next\r\n"
+    "  Dim s\r\n"
+    "  For Each s In ActiveDocument.InlineShapes\r\n"
+    "    If s.Type = 1 Then s.Activate\r\n"
+    "  Next\r\n"
+    "End Sub\r\n";
+
 }  // namespace content_probe

@@ -8,7 +8,9 @@
 // object model: a "page" is ten paragraphs of about 300 characters, each with a bold, an italic
 // and a coloured word and an alignment of its own, and every tenth page has a text box.
 #include "Benchmark.h"
+#include "ChooserDriver.h"
 #include "ContentProbe.h"
+#include "SignatureFileFixture.h"
 #include "TempDir.h"
 
 #include <DocContent.h>
@@ -17,6 +19,7 @@
 #include <marlin/Automation.h>
 #include <marlin/RegKey.h>
 #include <marlin/ScopedHandle.h>
+#include <marlin/Settings.h>
 
 #include <objbase.h>
 
@@ -98,6 +101,64 @@ class WordDocuments {
       ReadStory(model_->floatingShapes().At(i)->textFrame);
   }
 
+  // The document of `pages` pages signed with a signing control at its end and saved beside the
+  // unsigned one, the host shown, and the opening macro in the normal template. False when the
+  // control did not sign.
+  bool PrepareSigned(int pages) {
+    Use(pages);
+    if (!word_ || signedReady_) return signedReady_;
+    marlin::SetSettingFlag("FirstTime", false);  // no About box on this user's first control
+    constexpr char kPassword[] = "bench-password";
+    const std::string file = folder_.File("bench.gly");
+    if (marlin_testing::WriteSignatureFile(file, kPassword) != 0) return false;
+    marlin::Put(word_.Get(), L"Visible", Variant(true));
+    const long end = marlin::Get(range_.Get(), L"End").value.AsLong(1);
+    ComPtr<IDispatch> at =
+        Object(marlin::Call(document_.Get(), L"Range", {Variant(end - 1), Variant(end - 1)}));
+    const Variant missing = Variant::Missing();
+    ComPtr<IDispatch> shape;
+    {
+      control_testing::ChooserDriver driver(control_testing::ChooserPlan::Typing(file, kPassword));
+      shape = Object(marlin::Call(Object(marlin::Get(document_.Get(), L"InlineShapes")).Get(),
+                                  L"AddOLEObject",
+                                  {Variant(L"MARLIN.MarlinCtrl.1"), missing, missing, missing,
+                                   missing, missing, missing, Variant::Object(at.Get())}));
+      driver.Finish();
+    }
+    if (!shape || !Verified(shape.Get())) return false;
+    const std::string path = folder_.File("signed.whd");
+    marlin::Call(document_.Get(), L"SaveAs", {Variant(std::wstring(path.begin(), path.end()))});
+    Import("OpeningVerifies.bas", content_probe::kOpeningModule);
+    signedReady_ = true;
+    return true;
+  }
+
+  // Opens the signed document, or the unsigned one, and closes it again; for the signed one,
+  // counts whether its control verified as it opened.
+  void OpenAndClose(bool signedCopy) {
+    const std::string path = folder_.File(signedCopy ? "signed.whd" : "document.whd");
+    ComPtr<IDispatch> opened =
+        Object(marlin::Call(Object(marlin::Get(word_.Get(), L"Documents")).Get(), L"Open",
+                            {Variant(std::wstring(path.begin(), path.end()))}));
+    if (!opened) return;
+    if (signedCopy) {
+      ComPtr<IDispatch> shapes = Object(marlin::Get(opened.Get(), L"InlineShapes"));
+      const long count = marlin::Get(shapes.Get(), L"Count").value.AsLong();
+      ComPtr<IDispatch> shape = Object(marlin::Call(shapes.Get(), L"Item", {Variant(count)}));
+      ++opens_;
+      if (shape && Verified(shape.Get())) ++verifiedOpens_;
+    }
+    marlin::Call(opened.Get(), L"Close", {Variant(false)});
+  }
+
+  std::string OpeningDetail() const {
+    if (!signedReady_) return "the document could not be signed: nothing measured";
+    char text[120];
+    std::snprintf(text, sizeof text, "the control verified on %lu of %lu opens", verifiedOpens_,
+                  opens_);
+    return text;
+  }
+
   std::string InHostDetail() const {
     if (!word_) return "the Word stand-in could not be started: nothing measured";
     if (inHostSeconds_ < 0) return "the probe did not run in the stand-in";
@@ -147,13 +208,24 @@ class WordDocuments {
  private:
   // The probe's macro, imported once into the normal template of the stand-in this program runs.
   void InstallProbe() {
-    const std::string path = folder_.File("ContentProbe.bas");
-    std::ofstream(path, std::ios::binary) << content_probe::kModule;
+    Import("ContentProbe.bas", content_probe::kModule);
+    probeInstalled_ = true;
+  }
+
+  // A module written as `name` and imported into the normal template.
+  void Import(const char* name, const char* module) {
+    const std::string path = folder_.File(name);
+    std::ofstream(path, std::ios::binary) << module;
     ComPtr<IDispatch> normal = Object(marlin::Get(word_.Get(), L"NormalTemplate"));
     ComPtr<IDispatch> components =
         Object(marlin::Get(Object(marlin::Get(normal.Get(), L"VBProject")).Get(), L"VBComponents"));
     marlin::Call(components.Get(), L"Import", {Variant(std::wstring(path.begin(), path.end()))});
-    probeInstalled_ = true;
+  }
+
+  static bool Verified(IDispatch* shape) {
+    ComPtr<IDispatch> control =
+        Object(marlin::Get(Object(marlin::Get(shape, L"OLEFormat")).Get(), L"Object"));
+    return control && marlin::Get(control.Get(), L"ValidState").value.AsBool();
   }
 
   static void ReadStory(const wordhost::Story& story) {
@@ -230,6 +302,8 @@ class WordDocuments {
   ComPtr<IDispatch> range_;
   std::unique_ptr<wordhost::Document> model_;
   bool probeInstalled_ = false;
+  bool signedReady_ = false;
+  unsigned long opens_ = 0, verifiedOpens_ = 0;
   double inHostSeconds_ = -1.0;
   unsigned long inHostCalls_ = 0;
   DISPID startId_ = 0;
@@ -294,6 +368,18 @@ const bool registered =
     marlin_bench::Register(
         InHostRow("GetDocContent2 inside the stand-in, 100-page document", 100, 0)) &&
     marlin_bench::Register(ExtractionRow("GetDocContent2 of a 10-page document", 10, 15)) &&
-    marlin_bench::Register(ExtractionRow("GetDocContent2 of a 100-page document", 100, 3));
+    marlin_bench::Register(ExtractionRow("GetDocContent2 of a 100-page document", 100, 3)) &&
+    marlin_bench::Register(
+        Benchmark{"Opening the signed 100-page document, verified",
+                  "opening the same document unsigned (the macro finds no control)",
+                  [] {
+                    WordDocuments& w = Shared();
+                    if (w.PrepareSigned(100)) w.OpenAndClose(true);
+                  },
+                  [] {
+                    WordDocuments& w = Shared();
+                    if (w.PrepareSigned(100)) w.OpenAndClose(false);
+                  },
+                  1, 0, [] { return Shared().OpeningDetail(); }, 5});
 
 }  // namespace
