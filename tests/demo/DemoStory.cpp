@@ -1,13 +1,14 @@
 #include "DemoStory.h"
 
 #include "ChooserDriver.h"
+#include "DemoCalls.h"
 #include "GuiDriver.h"
 #include "MacrosDialogDriver.h"
 #include "PixelGrid.h"
 #include "Resource.h"
 #include "SampleLetter.h"
-#include "SigningMacro.h"
 #include "Screenshot.h"
+#include "SigningMacro.h"
 #include "WizardDriver.h"
 
 #include <marlin/Automation.h>
@@ -36,10 +37,6 @@ constexpr char kWelcomeCaption[] = "Lumeda Electronic Signature";
 constexpr char kAboutCaption[] = "About Lumeda";
 constexpr char kMacroCaption[] = "Lumeda";
 constexpr wchar_t kSigningMacro[] = L"SignWithLumeda";
-
-marlin::ComPtr<IDispatch> Object(const marlin::CallResult& result) {
-  return result.value.AsObject();
-}
 
 std::string Narrow(const std::wstring& text) {
   std::string narrow;

@@ -1,5 +1,7 @@
 #include "SigningMacro.h"
 
+#include "DemoCalls.h"
+
 #include <marlin/Automation.h>
 #include <marlin/ComPtr.h>
 
@@ -9,10 +11,6 @@ namespace demo {
 namespace {
 
 constexpr wchar_t kModuleName[] = L"LumedaSign";
-
-marlin::ComPtr<IDispatch> Object(const marlin::CallResult& result) {
-  return result.value.AsObject();
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "StandInSession.h"
 
+#include "DemoCalls.h"
 #include "GuiDriver.h"
 #include "MacrosDialogDriver.h"
 #include "TempDir.h"
@@ -13,10 +14,6 @@ namespace demo {
 namespace {
 
 constexpr wchar_t kControlProgId[] = L"MARLIN.MarlinCtrl.1";
-
-marlin::ComPtr<IDispatch> Object(const marlin::CallResult& result) {
-  return result.value.AsObject();
-}
 
 std::string Hex(HRESULT hr) {
   char text[16];

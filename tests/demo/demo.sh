@@ -16,7 +16,6 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --interactive) interactive=1 ;;
     --no-window-manager) unmanaged=1 ;;
-    --test) unmanaged=1 ;;  # under the test run's own X server, which has no window manager
     *) break ;;
   esac
   shift
