@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -69,25 +70,33 @@ class Variant {
 
   // Conversions; a value that does not convert gives the fallback.
   long AsLong(long fallback = 0) const {
-    return Convert(VT_I4, fallback, [](VARIANT& c) { return V_I4(&c); });
+    return Convert(VT_I4, fallback, [](const VARIANT& c) { return V_I4(&c); });
   }
   float AsFloat(float fallback = 0) const {
-    return Convert(VT_R4, fallback, [](VARIANT& c) { return V_R4(&c); });
+    return Convert(VT_R4, fallback, [](const VARIANT& c) { return V_R4(&c); });
   }
   bool AsBool(bool fallback = false) const {
-    return Convert(VT_BOOL, fallback, [](VARIANT& c) { return V_BOOL(&c) != VARIANT_FALSE; });
+    return Convert(VT_BOOL, fallback, [](const VARIANT& c) { return V_BOOL(&c) != VARIANT_FALSE; });
   }
   // Conversions for callers that must tell a value from one that does not convert.
   std::optional<long> ToLong() const {
-    return Convert(VT_I4, std::optional<long>(), [](VARIANT& c) { return V_I4(&c); });
+    // A VARIANT_BOOL converts to 0 or -1, read here without a conversion call.
+    if (V_VT(&v_) == VT_BOOL) return static_cast<long>(V_BOOL(&v_));
+    return Convert(VT_I4, std::optional<long>(), [](const VARIANT& c) { return V_I4(&c); });
   }
   std::optional<float> ToFloat() const {
-    return Convert(VT_R4, std::optional<float>(), [](VARIANT& c) { return V_R4(&c); });
+    return Convert(VT_R4, std::optional<float>(), [](const VARIANT& c) { return V_R4(&c); });
   }
   std::wstring AsText() const {
-    return Convert(VT_BSTR, std::wstring(), [](VARIANT& c) {
+    return Convert(VT_BSTR, std::wstring(), [](const VARIANT& c) {
       return std::wstring(V_BSTR(&c) ? V_BSTR(&c) : L"", SysStringLen(V_BSTR(&c)));
     });
+  }
+  // A VT_BSTR value's text where it lies, for as long as the variant keeps it; empty for any
+  // other type.
+  std::wstring_view TextView() const {
+    if (V_VT(&v_) != VT_BSTR || !V_BSTR(&v_)) return {};
+    return {V_BSTR(&v_), SysStringLen(V_BSTR(&v_))};
   }
   // The object a VT_DISPATCH value holds, with a reference of its own.
   ComPtr<IDispatch> AsObject() const {
@@ -98,6 +107,8 @@ class Variant {
  private:
   template <typename T, typename Read>
   T Convert(VARTYPE type, T fallback, Read read) const {
+    // A value of the type asked for is read in place: a long text is not copied to be read.
+    if (V_VT(&v_) == type) return read(v_);
     VARIANT copy;
     VariantInit(&copy);
     if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(&v_), 0, type))) return fallback;
@@ -117,6 +128,22 @@ struct CallResult {
   bool Ok() const { return SUCCEEDED(hr); }
 };
 
+// The arguments of one call in their natural order: a view of variants that live for the call
+// (a braced list or a vector the caller keeps), so that a call makes no copy of its arguments.
+class Arguments {
+ public:
+  Arguments() = default;
+  Arguments(std::initializer_list<Variant> list) : list_(list) {}
+  Arguments(const std::vector<Variant>& list) : vector_(&list) {}
+
+  size_t size() const { return vector_ ? vector_->size() : list_.size(); }
+  const Variant& operator[](size_t i) const { return vector_ ? (*vector_)[i] : list_.begin()[i]; }
+
+ private:
+  std::initializer_list<Variant> list_;
+  const std::vector<Variant>* vector_ = nullptr;
+};
+
 // The DISPID of member `name` of `object`.
 inline HRESULT IdOfName(IDispatch* object, const wchar_t* name, DISPID* id) {
   if (!object) return E_POINTER;
@@ -126,18 +153,21 @@ inline HRESULT IdOfName(IDispatch* object, const wchar_t* name, DISPID* id) {
 
 // Calls member `id` of `object` with `flags` (DISPATCH_METHOD, DISPATCH_PROPERTYGET, ...) and
 // the arguments in their natural order.
-inline CallResult CallById(IDispatch* object, DISPID id, WORD flags,
-                           std::vector<Variant> arguments = {}) {
+inline CallResult CallById(IDispatch* object, DISPID id, WORD flags, Arguments arguments = {}) {
   CallResult result;
   if (!object) {
     result.hr = E_POINTER;
     return result;
   }
-  // IDispatch takes its arguments last first.
-  std::vector<VARIANT> reversed;
-  for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) reversed.push_back(*it->Get());
+  // IDispatch takes its arguments last first: shallow copies, which the variants still own.
+  constexpr size_t kOnStack = 16;
+  VARIANTARG onStack[kOnStack];
+  std::vector<VARIANTARG> onHeap(arguments.size() > kOnStack ? arguments.size() : 0);
+  VARIANTARG* reversed = onHeap.empty() ? onStack : onHeap.data();
+  for (size_t i = 0; i < arguments.size(); ++i)
+    reversed[i] = *arguments[arguments.size() - 1 - i].Get();
   DISPID named = DISPID_PROPERTYPUT;
-  DISPPARAMS params = {reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  DISPPARAMS params = {reversed, nullptr, static_cast<UINT>(arguments.size()), 0};
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
     params.rgdispidNamedArgs = &named;
     params.cNamedArgs = 1;
@@ -159,7 +189,7 @@ inline CallResult CallById(IDispatch* object, DISPID id, WORD flags,
 
 // Calls member `name` of `object` with `flags` and the arguments in their natural order.
 inline CallResult CallByName(IDispatch* object, const wchar_t* name, WORD flags,
-                             std::vector<Variant> arguments = {}) {
+                             Arguments arguments = {}) {
   DISPID id = 0;
   const HRESULT hr = IdOfName(object, name, &id);
   if (FAILED(hr)) {
@@ -167,18 +197,17 @@ inline CallResult CallByName(IDispatch* object, const wchar_t* name, WORD flags,
     result.hr = hr;
     return result;
   }
-  return CallById(object, id, flags, std::move(arguments));
+  return CallById(object, id, flags, arguments);
 }
 
-inline CallResult Get(IDispatch* object, const wchar_t* name, std::vector<Variant> arguments = {}) {
-  return CallByName(object, name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(arguments));
+inline CallResult Get(IDispatch* object, const wchar_t* name, Arguments arguments = {}) {
+  return CallByName(object, name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, arguments);
 }
 inline CallResult Put(IDispatch* object, const wchar_t* name, Variant value) {
   return CallByName(object, name, DISPATCH_PROPERTYPUT, {std::move(value)});
 }
-inline CallResult Call(IDispatch* object, const wchar_t* name,
-                       std::vector<Variant> arguments = {}) {
-  return CallByName(object, name, DISPATCH_METHOD, std::move(arguments));
+inline CallResult Call(IDispatch* object, const wchar_t* name, Arguments arguments = {}) {
+  return CallByName(object, name, DISPATCH_METHOD, arguments);
 }
 
 // Calls members of many objects of a few kinds, looking each member's DISPID up once per kind and
@@ -189,7 +218,7 @@ inline CallResult Call(IDispatch* object, const wchar_t* name,
 class CachedDispatch {
  public:
   CallResult Invoke(IDispatch* object, const wchar_t* kind, const wchar_t* name, WORD flags,
-                    std::vector<Variant> arguments = {}) {
+                    Arguments arguments = {}) {
     DISPID id = 0;
     const HRESULT hr = IdOf(object, kind, name, &id);
     if (FAILED(hr)) {
@@ -198,39 +227,51 @@ class CachedDispatch {
       return result;
     }
     ++calls_;
-    return CallById(object, id, flags, std::move(arguments));
+    return CallById(object, id, flags, arguments);
   }
   CallResult Get(IDispatch* object, const wchar_t* kind, const wchar_t* name,
-                 std::vector<Variant> arguments = {}) {
-    return Invoke(object, kind, name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(arguments));
+                 Arguments arguments = {}) {
+    return Invoke(object, kind, name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, arguments);
   }
   CallResult Put(IDispatch* object, const wchar_t* kind, const wchar_t* name, Variant value) {
     return Invoke(object, kind, name, DISPATCH_PROPERTYPUT, {std::move(value)});
   }
   CallResult Call(IDispatch* object, const wchar_t* kind, const wchar_t* name,
-                  std::vector<Variant> arguments = {}) {
-    return Invoke(object, kind, name, DISPATCH_METHOD, std::move(arguments));
+                  Arguments arguments = {}) {
+    return Invoke(object, kind, name, DISPATCH_METHOD, arguments);
   }
 
   // Look-ups and invocations made so far.
   unsigned long Calls() const { return calls_; }
 
  private:
+  // Members are found by views of the caller's names: a known member costs no copy of them.
+  using Member = std::pair<std::wstring, std::wstring>;
+  using MemberView = std::pair<std::wstring_view, std::wstring_view>;
+  struct MemberLess {
+    using is_transparent = void;
+    static MemberView View(const Member& m) { return {m.first, m.second}; }
+    static MemberView View(const MemberView& m) { return m; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return View(a) < View(b);
+    }
+  };
+
   HRESULT IdOf(IDispatch* object, const wchar_t* kind, const wchar_t* name, DISPID* id) {
     if (!object) return E_POINTER;
-    const auto key = std::make_pair(std::wstring(kind), std::wstring(name));
-    const auto known = ids_.find(key);
+    const auto known = ids_.find(MemberView(kind, name));
     if (known != ids_.end()) {
       *id = known->second;
       return S_OK;
     }
     ++calls_;
     const HRESULT hr = IdOfName(object, name, id);
-    if (SUCCEEDED(hr)) ids_.emplace(key, *id);
+    if (SUCCEEDED(hr)) ids_.emplace(Member(kind, name), *id);
     return hr;
   }
 
-  std::map<std::pair<std::wstring, std::wstring>, DISPID> ids_;
+  std::map<Member, DISPID, MemberLess> ids_;
   unsigned long calls_ = 0;
 };
 

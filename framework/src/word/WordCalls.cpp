@@ -3,17 +3,19 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <utility>
+
 namespace marlin::word {
 
 ComPtr<IDispatch> WordCalls::Object(IDispatch* object, const wchar_t* kind, const wchar_t* name,
-                                    std::vector<Variant> arguments) {
-  const CallResult result = dispatch_.Get(object, kind, name, std::move(arguments));
+                                    Arguments arguments) {
+  const CallResult result = dispatch_.Get(object, kind, name, arguments);
   return result.Ok() ? result.value.AsObject() : ComPtr<IDispatch>();
 }
 
 std::optional<long> WordCalls::Long(IDispatch* object, const wchar_t* kind, const wchar_t* name,
-                                    std::vector<Variant> arguments) {
-  const CallResult result = dispatch_.Get(object, kind, name, std::move(arguments));
+                                    Arguments arguments) {
+  const CallResult result = dispatch_.Get(object, kind, name, arguments);
   return result.Ok() ? result.value.ToLong() : std::nullopt;
 }
 
@@ -29,18 +31,25 @@ std::optional<std::wstring> WordCalls::Text(IDispatch* object, const wchar_t* ki
   return result.value.AsText();
 }
 
+std::optional<Variant> WordCalls::TextVariant(IDispatch* object, const wchar_t* kind,
+                                              const wchar_t* name) {
+  CallResult result = dispatch_.Get(object, kind, name);
+  if (!result.Ok() || result.value.Type() != VT_BSTR) return std::nullopt;
+  return std::move(result.value);
+}
+
 bool WordCalls::Put(IDispatch* object, const wchar_t* kind, const wchar_t* name, Variant value) {
   return dispatch_.Put(object, kind, name, std::move(value)).Ok();
 }
 
 bool WordCalls::Call(IDispatch* object, const wchar_t* kind, const wchar_t* name,
-                     std::vector<Variant> arguments) {
-  return dispatch_.Call(object, kind, name, std::move(arguments)).Ok();
+                     Arguments arguments) {
+  return dispatch_.Call(object, kind, name, arguments).Ok();
 }
 
 std::optional<long> WordCalls::CallForLong(IDispatch* object, const wchar_t* kind,
-                                           const wchar_t* name, std::vector<Variant> arguments) {
-  const CallResult result = dispatch_.Call(object, kind, name, std::move(arguments));
+                                           const wchar_t* name, Arguments arguments) {
+  const CallResult result = dispatch_.Call(object, kind, name, arguments);
   return result.Ok() ? result.value.ToLong() : std::nullopt;
 }
 

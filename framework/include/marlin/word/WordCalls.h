@@ -8,7 +8,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace marlin::word {
 
@@ -40,17 +39,19 @@ constexpr wchar_t kControl[] = L"Control";
 class WordCalls {
  public:
   ComPtr<IDispatch> Object(IDispatch* object, const wchar_t* kind, const wchar_t* name,
-                           std::vector<Variant> arguments = {});
+                           Arguments arguments = {});
   std::optional<long> Long(IDispatch* object, const wchar_t* kind, const wchar_t* name,
-                           std::vector<Variant> arguments = {});
+                           Arguments arguments = {});
   std::optional<float> Float(IDispatch* object, const wchar_t* kind, const wchar_t* name);
   std::optional<std::wstring> Text(IDispatch* object, const wchar_t* kind, const wchar_t* name);
+  // The text as the BSTR Word returned, held rather than copied (Variant::TextView reads it): a
+  // story's text can be long.
+  std::optional<Variant> TextVariant(IDispatch* object, const wchar_t* kind, const wchar_t* name);
   bool Put(IDispatch* object, const wchar_t* kind, const wchar_t* name, Variant value);
-  bool Call(IDispatch* object, const wchar_t* kind, const wchar_t* name,
-            std::vector<Variant> arguments = {});
+  bool Call(IDispatch* object, const wchar_t* kind, const wchar_t* name, Arguments arguments = {});
   // A method's result as a number (Find.Execute's VARIANT_BOOL reads as 0 or -1).
   std::optional<long> CallForLong(IDispatch* object, const wchar_t* kind, const wchar_t* name,
-                                  std::vector<Variant> arguments);
+                                  Arguments arguments);
 
   // Look-ups and invocations made so far.
   unsigned long Calls() const { return dispatch_.Calls(); }
