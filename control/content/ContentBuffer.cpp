@@ -19,6 +19,8 @@ void ContentBuffer::BeginStory(long end) {
     const SIZE_T wanted = static_cast<SIZE_T>(end) + kGrowth;
     if (capacity_ < wanted) capacity_ = wanted;
   }
+  // The bytes gathered apart grow as the block does, not by doubling copies of a long text.
+  if (capacity_ > Length()) bytes_.reserve(capacity_ - base_);
 }
 
 void ContentBuffer::MakeRoomFor(size_t count) {
@@ -29,6 +31,12 @@ void ContentBuffer::AppendBytes(const void* bytes, size_t count) {
   MakeRoomFor(count);
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
   bytes_.insert(bytes_.end(), p, p + count);
+}
+
+uint8_t* ContentBuffer::Extend(size_t count) {
+  MakeRoomFor(count);
+  bytes_.resize(bytes_.size() + count);
+  return bytes_.data() + bytes_.size() - count;
 }
 
 void ContentBuffer::AppendText(const char* ascii) { AppendBytes(ascii, std::strlen(ascii)); }

@@ -18,6 +18,8 @@ class ContentBuffer {
   // At the start of a story that ends at `end`: a long story reserves room for its text and runs.
   void BeginStory(long end);
   void AppendBytes(const void* bytes, size_t count);
+  // Appends `count` bytes for the caller to fill, and returns where they start.
+  uint8_t* Extend(size_t count);
   void AppendText(const char* ascii);  // without its terminator
   void AppendI32(int32_t value);
   void AppendU32(uint32_t value);

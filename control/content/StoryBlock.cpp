@@ -34,6 +34,16 @@ const RunPass kFormatPasses[] = {
 
 }  // namespace
 
+StoryBlock::StoryBlock(WordCalls& word, ContentBuffer& out, ExtractionStats& stats)
+    : word_(word),
+      out_(out),
+      stats_(stats),
+      // FindText, MatchCase, MatchWholeWord, MatchWildcards, MatchSoundsLike, MatchAllWordForms,
+      // Forward, Wrap, Format, ReplaceWith, Replace: any text in the formatting set on Find.Font.
+      executeArguments_{Variant(L""),   Variant(false), Variant(false),       Variant(true),
+                        Variant(false), Variant(false), Variant(true),        Variant(kWrapStop),
+                        Variant(true),  Variant(L""),   Variant(kReplaceNone)} {}
+
 bool StoryBlock::Append(IDispatch* range) {
   // Field results rather than codes, and no hidden text, in the text section.
   const ComPtr<IDispatch> mode = word_.Object(range, kind::kRange, L"TextRetrievalMode");
@@ -45,8 +55,8 @@ bool StoryBlock::Append(IDispatch* range) {
   const std::optional<long> end = word_.Long(range, kind::kRange, L"End");
   if (!end || *end < 0) return false;
   out_.BeginStory(*end);
-  const std::optional<std::wstring> text = word_.Text(range, kind::kRange, L"Text");
-  if (!text || !AppendText(*text)) return false;
+  const std::optional<Variant> text = word_.TextVariant(range, kind::kRange, L"Text");
+  if (!text || !AppendText(text->TextView())) return false;
 
   for (const RunPass& pass : kFormatPasses)
     if (!AppendRuns(range, pass.marker, pass.property, 1, *end)) return false;
@@ -61,19 +71,25 @@ bool StoryBlock::Append(IDispatch* range) {
   return true;
 }
 
-bool StoryBlock::AppendText(const std::wstring& text) {
+bool StoryBlock::AppendText(std::wstring_view text) {
   if (text.empty()) return true;
   if (text.size() > static_cast<size_t>(INT_MAX)) return false;
   const int units = static_cast<int>(text.size());
   const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return false;
+  // As many bytes as the text has UTF-16 units: a longer conversion (double-byte characters) is
+  // cut there, a shorter one (a surrogate pair that became one byte) is taken whole. A conversion
+  // that fits is made in place.
+  if (size <= units) {
+    return WideCharToMultiByte(CP_ACP, 0, text.data(), units,
+                               reinterpret_cast<char*>(out_.Extend(static_cast<size_t>(size))),
+                               size, nullptr, nullptr) == size;
+  }
   std::vector<char> ansi(static_cast<size_t>(size));
   if (WideCharToMultiByte(CP_ACP, 0, text.data(), units, ansi.data(), size, nullptr, nullptr) !=
       size)
     return false;
-  // As many bytes as the text has UTF-16 units: a longer conversion (double-byte characters) is
-  // cut there, a shorter one (a surrogate pair that became one byte) is taken whole.
-  out_.AppendBytes(ansi.data(), std::min(ansi.size(), text.size()));
+  out_.AppendBytes(ansi.data(), text.size());
   return true;
 }
 
@@ -113,12 +129,8 @@ bool StoryBlock::AppendRuns(IDispatch* range, const char* marker, const wchar_t*
 }
 
 bool StoryBlock::Execute(IDispatch* find, bool* found) {
-  // FindText, MatchCase, MatchWholeWord, MatchWildcards, MatchSoundsLike, MatchAllWordForms,
-  // Forward, Wrap, Format, ReplaceWith, Replace: any text in the formatting set on Find.Font.
-  const std::optional<long> result = word_.CallForLong(
-      find, kind::kFind, L"Execute",
-      {Variant(L""), Variant(false), Variant(false), Variant(true), Variant(false), Variant(false),
-       Variant(true), Variant(kWrapStop), Variant(true), Variant(L""), Variant(kReplaceNone)});
+  const std::optional<long> result =
+      word_.CallForLong(find, kind::kFind, L"Execute", executeArguments_);
   if (!result) return false;
   *found = *result != 0;
   return true;

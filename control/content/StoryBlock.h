@@ -7,6 +7,8 @@
 #include <marlin/word/WordCalls.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace marlin::content {
 
@@ -16,8 +18,7 @@ namespace kind = word::kind;
 
 class StoryBlock {
  public:
-  StoryBlock(WordCalls& word, ContentBuffer& out, ExtractionStats& stats)
-      : word_(word), out_(out), stats_(stats) {}
+  StoryBlock(WordCalls& word, ContentBuffer& out, ExtractionStats& stats);
 
   // Appends the block of `range` (a Word Range, which the walk moves and leaves as it found it).
   // False when Word fails a call; what was appended is then incomplete.
@@ -27,7 +28,7 @@ class StoryBlock {
   long LastEnd() const { return lastEnd_; }
 
  private:
-  bool AppendText(const std::wstring& text);
+  bool AppendText(std::wstring_view text);
   // One run section: `marker` (none for a colour pass, whose index is its marker) and the ranges
   // of the story up to `end` with Find.Font.<property> = value.
   bool AppendRuns(IDispatch* range, const char* marker, const wchar_t* property, long value,
@@ -39,6 +40,8 @@ class StoryBlock {
   ContentBuffer& out_;
   ExtractionStats& stats_;
   long lastEnd_ = 0;
+  // The arguments of every Find.Execute, made once: a long document executes thousands.
+  const std::vector<Variant> executeArguments_;
 };
 
 }  // namespace marlin::content
