@@ -3,6 +3,7 @@
 #include <Find.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <optional>
 
@@ -436,6 +437,9 @@ std::wstring FromBstr(BSTR text) { return std::wstring(text ? text : L"", SysStr
 
 std::optional<std::wstring> OptionalText(const VARIANT* argument) {
   if (!Given(argument)) return std::nullopt;
+  // Text given as text is read where it is: a search passes its arguments thousands of times.
+  if (V_VT(argument) == VT_BSTR)
+    return std::wstring(V_BSTR(argument) ? V_BSTR(argument) : L"", SysStringLen(V_BSTR(argument)));
   VARIANT text;
   VariantInit(&text);
   if (FAILED(VariantChangeType(&text, const_cast<VARIANT*>(argument), 0, VT_BSTR)))
@@ -453,6 +457,11 @@ std::wstring FileNameOf(const std::wstring& path) {
 bool OptionalLong(const VARIANT* argument, long fallback, long* value) {
   if (!Given(argument)) {
     *value = fallback;
+    return true;
+  }
+  // A number or a flag as such is read without a conversion call (a flag reads as 0 or -1).
+  if (V_VT(argument) == VT_I4 || V_VT(argument) == VT_BOOL) {
+    *value = V_VT(argument) == VT_I4 ? V_I4(argument) : V_BOOL(argument);
     return true;
   }
   VARIANT number;
@@ -511,8 +520,24 @@ Story* RangeObject::LiveStory() {
 HRESULT RangeObject::get_Text(BSTR* value) {
   Story* story = LiveStory();
   if (!story) return E_FAIL;
-  return CopyText(story->Text(anchor_.Start(), anchor_.End(), includeFieldCodes, includeHiddenText),
-                  value);
+  if (!value) return E_POINTER;
+  // Straight into the BSTR: a story's text can be long, and each copy of it costs.
+  const std::vector<Span> spans =
+      story->ShownSpans(anchor_.Start(), anchor_.End(), includeFieldCodes, includeHiddenText);
+  size_t length = 0;
+  for (const Span& span : spans) length += span.end - span.start;
+  if (length > UINT_MAX / sizeof(wchar_t)) return E_OUTOFMEMORY;
+  const wchar_t* characters = story->Characters().data();
+  // Text in one piece (no field codes or hidden text left out) is copied as it is allocated.
+  *value = SysAllocStringLen(spans.size() == 1 ? characters + spans[0].start : nullptr,
+                             static_cast<UINT>(length));
+  if (!*value) return E_OUTOFMEMORY;
+  if (spans.size() > 1) {
+    wchar_t* out = *value;
+    for (const Span& span : spans)
+      out = std::copy_n(characters + span.start, span.end - span.start, out);
+  }
+  return S_OK;
 }
 
 HRESULT RangeObject::put_Text(BSTR value) {

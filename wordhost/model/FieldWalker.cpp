@@ -1,29 +1,27 @@
 #include "FieldWalker.h"
 
-#include "StoryChars.h"
-
 namespace wordhost {
 
-bool FieldWalker::ShowsWithoutCodes(wchar_t c) {
+void FieldWalker::TakeDelimiter(wchar_t c) {
   switch (c) {
     case kFieldBegin:
       pastSeparator_.push_back(false);
       ++fieldsInCode_;
-      return false;
+      break;
     case kFieldSeparator:
       if (!pastSeparator_.empty() && !pastSeparator_.back()) {
         pastSeparator_.back() = true;
         --fieldsInCode_;
       }
-      return false;
+      break;
     case kFieldEnd:
       if (!pastSeparator_.empty()) {
         if (!pastSeparator_.back()) --fieldsInCode_;
         pastSeparator_.pop_back();
       }
-      return false;
+      break;
     default:
-      return fieldsInCode_ == 0;
+      break;
   }
 }
 

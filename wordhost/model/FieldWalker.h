@@ -5,14 +5,23 @@
 #include <cstddef>
 #include <vector>
 
+#include "StoryChars.h"
+
 namespace wordhost {
 
 class FieldWalker {
  public:
   // Takes the next character; whether it shows with field codes hidden.
-  bool ShowsWithoutCodes(wchar_t c);
+  bool ShowsWithoutCodes(wchar_t c) {
+    // Inline for the characters that are no delimiter: nearly all of them.
+    if (c != kFieldBegin && c != kFieldSeparator && c != kFieldEnd) return fieldsInCode_ == 0;
+    TakeDelimiter(c);
+    return false;
+  }
 
  private:
+  void TakeDelimiter(wchar_t c);
+
   std::vector<bool> pastSeparator_;  // one per open field, innermost last
   size_t fieldsInCode_ = 0;          // open fields still in their code
 };

@@ -59,19 +59,13 @@ std::optional<Span> FindText(const Story& story, Span range, const TextSearch& s
 }
 
 std::optional<Span> FindFormat(const Story& story, size_t from, const PartialCharFormat& criteria) {
-  const size_t length = story.Length();
-  if (from >= length) return std::nullopt;
-  // Run by run: every character of a run has the run's format.
-  const std::vector<size_t>& runs = story.RunStarts();
-  const auto matches = [&](size_t run) { return criteria.Matches(story.FormatAt(runs[run])); };
-  size_t run =
-      static_cast<size_t>(std::upper_bound(runs.begin(), runs.end(), from) - runs.begin()) - 1;
-  while (run < runs.size() && !matches(run)) ++run;
-  if (run == runs.size()) return std::nullopt;
-  const size_t start = std::max(runs[run], from);
-  size_t after = run + 1;
-  while (after < runs.size() && matches(after)) ++after;
-  return Span{start, after < runs.size() ? runs[after] : length};
+  if (from >= story.Length()) return std::nullopt;
+  // The first stretch of matching text that ends after `from`.
+  const std::vector<Span>& spans = story.SpansMatching(criteria);
+  const auto next = std::upper_bound(spans.begin(), spans.end(), from,
+                                     [](size_t at, const Span& span) { return at < span.end; });
+  if (next == spans.end()) return std::nullopt;
+  return Span{std::max(next->start, from), next->end};
 }
 
 }  // namespace wordhost

@@ -31,6 +31,15 @@ class PartialFormat {
     return same;
   }
 
+  // Whether two partial formats give the same properties, with the same values.
+  bool SameAs(const Derived& other) const {
+    bool same = true;
+    Derived::ForEachProperty([&](auto, auto partialMember) {
+      same = same && self().*partialMember == other.*partialMember;
+    });
+    return same;
+  }
+
   bool IsEmpty() const {
     bool empty = true;
     Derived::ForEachProperty(

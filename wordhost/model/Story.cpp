@@ -15,17 +15,51 @@ Story::Story() : text_(1, kParagraphMark) {
 
 std::wstring Story::Text(size_t start, size_t end, bool includeFieldCodes,
                          bool includeHiddenText) const {
-  end = std::min(end, Length());
   std::wstring text;
-  FieldWalker fields;
-  // Whether a character is inside a field code depends on every field opened before it.
-  for (size_t i = includeFieldCodes ? start : 0; i < end; ++i) {
-    bool shown = includeFieldCodes || fields.ShowsWithoutCodes(text_[i]);
-    if (i < start || !shown) continue;
-    if (!includeHiddenText && FormatAt(i).hidden) continue;
-    text += text_[i];
-  }
+  const std::vector<Span> spans = ShownSpans(start, end, includeFieldCodes, includeHiddenText);
+  size_t length = 0;
+  for (const Span& span : spans) length += span.end - span.start;
+  text.reserve(length);
+  for (const Span& span : spans) text.append(text_, span.start, span.end - span.start);
   return text;
+}
+
+std::vector<Span> Story::ShownSpans(size_t start, size_t end, bool includeFieldCodes,
+                                    bool includeHiddenText) const {
+  end = std::min(end, Length());
+  std::vector<Span> spans;
+  const auto show = [&spans](size_t from, size_t to) {
+    if (from >= to) return;
+    if (!spans.empty() && spans.back().end == from)
+      spans.back().end = to;
+    else
+      spans.push_back({from, to});
+  };
+  // Hidden is a property of a run: a run is shown or left out whole. Whether a character is
+  // inside a field code depends on every field opened before it, so without codes the walk
+  // starts at the story's start.
+  const std::vector<size_t>& runs = RunStarts();
+  size_t at = includeFieldCodes ? start : 0;
+  size_t run = static_cast<size_t>(std::upper_bound(runs.begin(), runs.end(), at) - runs.begin());
+  FieldWalker fields;
+  for (run = run == 0 ? 0 : run - 1; at < end; ++run) {
+    const size_t runEnd = std::min(run + 1 < runs.size() ? runs[run + 1] : Length(), end);
+    const bool formatShows = includeHiddenText || !FormatAt(runs[run]).hidden;
+    if (includeFieldCodes) {
+      if (formatShows) show(std::max(at, start), runEnd);
+      at = runEnd;
+      continue;
+    }
+    size_t from = std::max(at, start);
+    for (; at < runEnd; ++at) {
+      if (!fields.ShowsWithoutCodes(text_[at]) || !formatShows) {
+        show(from, at);
+        from = std::max(at + 1, start);
+      }
+    }
+    show(from, runEnd);
+  }
+  return spans;
 }
 
 Span Story::Insert(size_t position, const std::wstring& text) {
@@ -150,6 +184,37 @@ const std::vector<size_t>& Story::RunStarts() const {
   runsKnown_ = true;
   runsRevision_ = revision_;
   return runStarts_;
+}
+
+const std::vector<Span>& Story::SpansMatching(const PartialCharFormat& criteria) const {
+  // A search asks for one criteria many times in a row, and a document's check for a few dozen.
+  constexpr size_t kCriteriaKept = 32;
+  if (matchingRevision_ != revision_) {
+    matching_.clear();
+    matchingRevision_ = revision_;
+  }
+  for (size_t i = 0; i < matching_.size(); ++i) {
+    if (!matching_[i].criteria.SameAs(criteria)) continue;
+    if (i != 0) std::rotate(matching_.begin(), matching_.begin() + i, matching_.begin() + i + 1);
+    return matching_.front().spans;
+  }
+  Matching found{criteria, {}};
+  const std::vector<size_t>& runs = RunStarts();
+  std::vector<signed char> meets;  // by format id: unknown (-1), no, yes
+  for (size_t run = 0; run < runs.size(); ++run) {
+    const auto id = attributes_[runs[run]].format;
+    if (id >= meets.size()) meets.resize(id + 1, -1);
+    if (meets[id] < 0) meets[id] = criteria.Matches(formats_[id]) ? 1 : 0;
+    if (meets[id] == 0) continue;
+    const size_t end = run + 1 < runs.size() ? runs[run + 1] : Length();
+    if (!found.spans.empty() && found.spans.back().end == runs[run])
+      found.spans.back().end = end;
+    else
+      found.spans.push_back({runs[run], end});
+  }
+  if (matching_.size() == kCriteriaKept) matching_.pop_back();
+  matching_.insert(matching_.begin(), std::move(found));
+  return matching_.front().spans;
 }
 
 size_t Story::MarkOf(size_t position) const {

@@ -47,6 +47,10 @@ class Story {
   // The text of [start, end). Without field codes only field results show (the delimiters and
   // codes are left out); without hidden text, characters formatted hidden are left out.
   std::wstring Text(size_t start, size_t end, bool includeFieldCodes, bool includeHiddenText) const;
+  // The stretches of [start, end) that Text() gives, in order, touching ones joined: what a
+  // reader copies without building the text first.
+  std::vector<Span> ShownSpans(size_t start, size_t end, bool includeFieldCodes,
+                               bool includeHiddenText) const;
 
   // Inserts before position (at most before the final mark) in the given format, or by default
   // in the format of the character before it (of the first character at 0). New paragraph marks
@@ -85,6 +89,10 @@ class Story {
   // Where each run of one character format starts, in order, the first at 0: worked out once per
   // revision, so that a search for formatting goes from run to run.
   const std::vector<size_t>& RunStarts() const;
+  // The stretches whose format meets `criteria`, in order, touching runs joined: worked out once
+  // per revision and criteria, so that a search for formatting finds its next match by binary
+  // search.
+  const std::vector<Span>& SpansMatching(const PartialCharFormat& criteria) const;
 
  private:
   friend class Anchor;
@@ -111,6 +119,13 @@ class Story {
   mutable std::vector<size_t> runStarts_;
   mutable uint64_t runsRevision_ = 0;
   mutable bool runsKnown_ = false;
+  struct Matching {
+    PartialCharFormat criteria;
+    std::vector<Span> spans;
+  };
+  // For the revision matchingRevision_; the last used first, a few criteria at most.
+  mutable std::vector<Matching> matching_;
+  mutable uint64_t matchingRevision_ = 0;
 };
 
 }  // namespace wordhost
