@@ -4,6 +4,7 @@
 // exception.
 #pragma once
 
+#include "DirectCalls.h"
 #include "WordHost_h.h"
 
 #include <marlin/com/ComObject.h>
@@ -60,7 +61,7 @@ class DispatchObject : public marlin::com::ComObject,
     if (!info) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
-    ITypeInfo* type = TypeInfoOf(__uuidof(Interface));
+    ITypeInfo* type = Type();
     if (!type) return E_UNEXPECTED;
     type->AddRef();
     *info = type;
@@ -68,17 +69,20 @@ class DispatchObject : public marlin::com::ComObject,
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override {
-    ITypeInfo* type = TypeInfoOf(__uuidof(Interface));
+    ITypeInfo* type = Type();
     return type ? DispGetIDsOfNames(type, names, count, ids) : E_UNEXPECTED;
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
                                    VARIANT* result, EXCEPINFO* exception,
                                    UINT* argumentError) override {
-    ITypeInfo* type = TypeInfoOf(__uuidof(Interface));
+    ITypeInfo* type = Type();
     if (!type) return E_UNEXPECTED;
     SetErrorInfo(0, nullptr);
-    const HRESULT hr = type->Invoke(static_cast<Interface*>(this), id, flags, params, result,
-                                    exception, argumentError);
+    static const DirectCalls direct(type);
+    HRESULT hr = S_OK;
+    if (!direct.TryInvoke(static_cast<Interface*>(this), id, flags, params, result, exception, &hr))
+      hr = type->Invoke(static_cast<Interface*>(this), id, flags, params, result, exception,
+                        argumentError);
     AfterCall();
     return hr;
   }
@@ -97,6 +101,12 @@ class DispatchObject : public marlin::com::ComObject,
   }
 
  protected:
+  // The interface's type information, looked up once: every call goes through it.
+  static ITypeInfo* Type() {
+    static ITypeInfo* const type = TypeInfoOf(__uuidof(Interface));
+    return type;
+  }
+
   IUnknown* FindInterface(REFIID iid) override {
     if (iid == IID_IDispatch || iid == __uuidof(Interface)) return static_cast<Interface*>(this);
     if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo*>(this);

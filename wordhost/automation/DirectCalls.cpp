@@ -1,0 +1,282 @@
+#include "DirectCalls.h"
+
+#include <marlin/ComPtr.h>
+
+#include <oleauto.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace wordhost {
+namespace {
+
+// Type information's own records, released with the type that gave them.
+class TypeAttr {
+ public:
+  explicit TypeAttr(ITypeInfo* type) : type_(type) {
+    if (FAILED(type_->GetTypeAttr(&attr_))) attr_ = nullptr;
+  }
+  ~TypeAttr() {
+    if (attr_) type_->ReleaseTypeAttr(attr_);
+  }
+  TypeAttr(const TypeAttr&) = delete;
+  TypeAttr& operator=(const TypeAttr&) = delete;
+  const TYPEATTR* operator->() const { return attr_; }
+  explicit operator bool() const { return attr_ != nullptr; }
+
+ private:
+  ITypeInfo* type_;
+  TYPEATTR* attr_ = nullptr;
+};
+
+class FuncDesc {
+ public:
+  FuncDesc(ITypeInfo* type, UINT index) : type_(type) {
+    if (FAILED(type_->GetFuncDesc(index, &desc_))) desc_ = nullptr;
+  }
+  ~FuncDesc() {
+    if (desc_) type_->ReleaseFuncDesc(desc_);
+  }
+  FuncDesc(const FuncDesc&) = delete;
+  FuncDesc& operator=(const FuncDesc&) = delete;
+  const FUNCDESC* Get() const { return desc_; }
+
+ private:
+  ITypeInfo* type_;
+  FUNCDESC* desc_ = nullptr;
+};
+
+// Whether a user-defined type is an interface a VT_DISPATCH value can hold.
+bool IsDispatchInterface(ITypeInfo* type, HREFTYPE reference) {
+  marlin::ComPtr<ITypeInfo> target;
+  if (FAILED(type->GetRefTypeInfo(reference, target.Receive()))) return false;
+  TypeAttr attr(target.Get());
+  if (!attr) return false;
+  return attr->typekind == TKIND_DISPATCH ||
+         (attr->typekind == TKIND_INTERFACE &&
+          (attr->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FDISPATCHABLE)) != 0);
+}
+
+}  // namespace
+
+DirectCalls::DirectCalls(ITypeInfo* dispatchType) {
+  if (!dispatchType) return;
+  // The vtable half of a dual interface: its functions carry their offsets in the vtable.
+  HREFTYPE reference = 0;
+  marlin::ComPtr<ITypeInfo> vtableType;
+  if (FAILED(dispatchType->GetRefTypeOfImplType(static_cast<UINT>(-1), &reference)) ||
+      FAILED(dispatchType->GetRefTypeInfo(reference, vtableType.Receive())))
+    return;
+  TypeAttr attr(vtableType.Get());
+  if (!attr || attr->typekind != TKIND_INTERFACE) return;
+  for (UINT i = 0; i < attr->cFuncs; ++i) {
+    FuncDesc function(vtableType.Get(), i);
+    if (function.Get()) Add(vtableType.Get(), *function.Get());
+  }
+  std::stable_sort(members_.begin(), members_.end(),
+                   [](const Member& a, const Member& b) { return a.id < b.id; });
+}
+
+void DirectCalls::Add(ITypeInfo* vtableType, const FUNCDESC& function) {
+  if (function.funckind != FUNC_PUREVIRTUAL || function.callconv != CC_STDCALL ||
+      function.elemdescFunc.tdesc.vt != VT_HRESULT || function.cParamsOpt < 0 ||
+      function.invkind == INVOKE_PROPERTYPUTREF)
+    return;
+  Member member{function.memid, function.invkind, function.oVft, 0, {}, Slot::kNone};
+  for (SHORT i = 0; i < function.cParams; ++i) {
+    const ELEMDESC& param = function.lprgelemdescParam[i];
+    const USHORT flags = param.paramdesc.wParamFlags;
+    const TYPEDESC& type = param.tdesc;
+    if (flags & PARAMFLAG_FRETVAL) {
+      // The result, always the last parameter, is a pointer to where it goes.
+      if (i != function.cParams - 1 || type.vt != VT_PTR) return;
+      const TYPEDESC& target = *type.lptdesc;
+      if (const std::optional<Slot> value = ValueSlot(target.vt)) {
+        member.result = *value;
+      } else if (target.vt == VT_VARIANT) {
+        member.result = Slot::kValue;
+      } else if (target.vt == VT_DISPATCH ||
+                 (target.vt == VT_PTR && target.lptdesc->vt == VT_USERDEFINED &&
+                  IsDispatchInterface(vtableType, target.lptdesc->hreftype))) {
+        member.result = Slot::kObject;
+      } else {
+        return;
+      }
+      continue;
+    }
+    if ((flags & (PARAMFLAG_FOUT | PARAMFLAG_FHASDEFAULT | PARAMFLAG_FLCID)) != 0) return;
+    std::optional<Slot> valueSlot = ValueSlot(type.vt);
+    if (!valueSlot && type.vt == VT_PTR && type.lptdesc->vt == VT_VARIANT)
+      valueSlot = Slot::kVariant;
+    if (!valueSlot) return;
+    const Slot slot = *valueSlot;
+    const bool optional = (flags & PARAMFLAG_FOPT) != 0;
+    // Only a VARIANT may be left out, and only after every argument that may not.
+    if (optional ? slot != Slot::kVariant : member.required != member.arguments.size()) return;
+    if (!optional) ++member.required;
+    member.arguments.push_back(slot);
+  }
+  members_.push_back(std::move(member));
+}
+
+const DirectCalls::Member* DirectCalls::Find(DISPID id, WORD flags) const {
+  auto it = std::lower_bound(members_.begin(), members_.end(), id,
+                             [](const Member& m, DISPID wanted) { return m.id < wanted; });
+  for (; it != members_.end() && it->id == id; ++it) {
+    // The INVOKEKIND values are the DISPATCH_ flags that call them.
+    if ((static_cast<WORD>(it->kind) & flags) != 0) return &*it;
+  }
+  return nullptr;
+}
+
+bool DirectCalls::TryInvoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS* params,
+                            VARIANT* result, EXCEPINFO* exception, HRESULT* hr) const {
+  if (!object || !params || !hr || (params->cArgs > 0 && !params->rgvarg)) return false;
+  const Member* member = Find(id, flags);
+  if (!member) return false;
+  if (member->kind == INVOKE_PROPERTYPUT) {
+    if (params->cNamedArgs != 1 || !params->rgdispidNamedArgs ||
+        params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
+      return false;
+  } else if (params->cNamedArgs != 0) {
+    return false;
+  }
+  const size_t given = params->cArgs;
+  const size_t declared = member->arguments.size();
+  if (given > declared || given < member->required) return false;
+
+  constexpr size_t kMost = 16;
+  const size_t count = declared + (member->result == Slot::kNone ? 0 : 1);
+  if (count > kMost) return false;
+  VARIANTARG values[kMost];
+  VARIANTARG* pointers[kMost];
+  VARTYPE types[kMost];
+  // What a left-out optional argument reads as, as ITypeInfo::Invoke passes it.
+  VARIANT missing;
+  VariantInit(&missing);
+  V_VT(&missing) = VT_ERROR;
+  V_ERROR(&missing) = DISP_E_PARAMNOTFOUND;
+
+  // IDispatch gives the arguments last first; the vtable takes them first first.
+  for (size_t i = 0; i < declared; ++i) {
+    VARIANTARG* argument = i < given ? &params->rgvarg[given - 1 - i] : nullptr;
+    if (member->arguments[i] == Slot::kVariant) {
+      // A reference would be followed by ITypeInfo::Invoke; those calls go there.
+      if (argument && (V_VT(argument) & VT_BYREF)) return false;
+      V_VT(&values[i]) = VT_BYREF | VT_VARIANT;
+      V_VARIANTREF(&values[i]) = argument ? argument : &missing;
+    } else {
+      // Only the very type the member takes: any conversion is ITypeInfo::Invoke's.
+      if (!argument || V_VT(argument) != TypeOf(member->arguments[i])) return false;
+      values[i] = *argument;  // the caller keeps what it holds
+    }
+  }
+  union {
+    LONG number;
+    VARIANT_BOOL flag;
+    FLOAT real;
+    BSTR text;
+    IUnknown* object;
+  } out = {};
+  VARIANT outValue;
+  VariantInit(&outValue);
+  if (member->result != Slot::kNone) {
+    VARIANTARG& slot = values[declared];
+    V_VT(&slot) = VT_BYREF | (member->result == Slot::kValue ? VT_VARIANT : VT_I4);
+    V_BYREF(&slot) = member->result == Slot::kValue ? static_cast<void*>(&outValue) : &out;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    pointers[i] = &values[i];
+    types[i] = V_VT(&values[i]);
+  }
+
+  VARIANT returned;
+  VariantInit(&returned);
+  if (FAILED(DispCallFunc(object, static_cast<ULONG_PTR>(member->vtableOffset), CC_STDCALL,
+                          VT_ERROR, static_cast<UINT>(count), types, pointers, &returned)))
+    return false;
+  const HRESULT called = V_ERROR(&returned);
+  if (FAILED(called)) {
+    // As ITypeInfo::Invoke reports a member's failure: the error object, read into the caller's
+    // exception.
+    if (exception) {
+      exception->scode = called;
+      marlin::ComPtr<IErrorInfo> info;
+      if (GetErrorInfo(0, info.Receive()) == S_OK && info) {
+        info->GetSource(&exception->bstrSource);
+        info->GetDescription(&exception->bstrDescription);
+        info->GetHelpFile(&exception->bstrHelpFile);
+        info->GetHelpContext(&exception->dwHelpContext);
+      }
+    }
+    *hr = DISP_E_EXCEPTION;
+    return true;
+  }
+  VARIANT answer;
+  VariantInit(&answer);
+  switch (member->result) {
+    case Slot::kLong:
+      V_VT(&answer) = VT_I4;
+      V_I4(&answer) = out.number;
+      break;
+    case Slot::kBool:
+      V_VT(&answer) = VT_BOOL;
+      V_BOOL(&answer) = out.flag;
+      break;
+    case Slot::kFloat:
+      V_VT(&answer) = VT_R4;
+      V_R4(&answer) = out.real;
+      break;
+    case Slot::kText:
+      V_VT(&answer) = VT_BSTR;
+      V_BSTR(&answer) = out.text;
+      break;
+    case Slot::kObject:
+      V_VT(&answer) = VT_DISPATCH;
+      V_DISPATCH(&answer) = static_cast<IDispatch*>(static_cast<void*>(out.object));
+      break;
+    case Slot::kValue:
+      answer = outValue;
+      break;
+    default:
+      break;
+  }
+  if (result)
+    *result = answer;
+  else
+    VariantClear(&answer);
+  *hr = S_OK;
+  return true;
+}
+
+std::optional<DirectCalls::Slot> DirectCalls::ValueSlot(VARTYPE type) {
+  switch (type) {
+    case VT_I4:
+      return Slot::kLong;
+    case VT_BOOL:
+      return Slot::kBool;
+    case VT_R4:
+      return Slot::kFloat;
+    case VT_BSTR:
+      return Slot::kText;
+    default:
+      return std::nullopt;
+  }
+}
+
+VARTYPE DirectCalls::TypeOf(Slot slot) {
+  switch (slot) {
+    case Slot::kLong:
+      return VT_I4;
+    case Slot::kBool:
+      return VT_BOOL;
+    case Slot::kFloat:
+      return VT_R4;
+    case Slot::kText:
+      return VT_BSTR;
+    default:
+      return VT_EMPTY;
+  }
+}
+
+}  // namespace wordhost
