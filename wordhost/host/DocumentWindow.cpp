@@ -75,14 +75,23 @@ DocumentWindow::~DocumentWindow() {
 
 void DocumentWindow::Follow() {
   if (!window_) return;
+  // Only this follow-up shows or hides the window: what it last did is what the window is.
   const bool visible = application_.Visible();
-  if (visible != (IsWindowVisible(window_) != FALSE))
+  if (visible != shownVisible_) {
     ShowWindow(window_, visible ? SW_SHOW : SW_HIDE);
+    shownVisible_ = visible;
+  }
   DocumentObject* document = application_.ActiveDocument();
-  const std::wstring title = (document ? document->Name() + L" - " : std::wstring()) + L"Word Host";
-  if (title != title_) {
+  // Every client call comes here: the title is made again only when the name it shows changed.
+  const bool titleCurrent =
+      document ? titledDocument_ && document->Name() == titledName_ : titleSet_ && !titledDocument_;
+  if (!titleCurrent) {
+    const std::wstring title =
+        (document ? document->Name() + L" - " : std::wstring()) + L"Word Host";
     SetWindowTextW(window_, title.c_str());
-    title_ = title;
+    titleSet_ = true;
+    titledDocument_ = document != nullptr;
+    titledName_ = document ? document->Name() : std::wstring();
   }
   if (!application_.ScreenUpdating()) return;
   const Document* model = document ? document->Model() : nullptr;

@@ -45,10 +45,14 @@ class DocumentWindow {
 
   ApplicationObject& application_;
   HWND window_ = nullptr;
-  HACCEL keys_ = nullptr;  // a resource of the program: nothing to free
-  int scroll_ = 0;         // pixels scrolled down
-  int contentHeight_ = 0;  // pixels of all pages and the gaps between them
-  std::wstring title_;
+  HACCEL keys_ = nullptr;      // a resource of the program: nothing to free
+  int scroll_ = 0;             // pixels scrolled down
+  int contentHeight_ = 0;      // pixels of all pages and the gaps between them
+  bool shownVisible_ = false;  // the window is made without WS_VISIBLE
+  // What the title shows: set yet, for a document, and that document's name.
+  bool titleSet_ = false;
+  bool titledDocument_ = false;
+  std::wstring titledName_;
   // The document and its revision the window last followed.
   const Document* shown_ = nullptr;
   uint64_t shownRevision_ = 0;
