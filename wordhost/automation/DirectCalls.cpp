@@ -171,19 +171,15 @@ bool DirectCalls::TryInvoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS
       values[i] = *argument;  // the caller keeps what it holds
     }
   }
-  union {
-    LONG number;
-    VARIANT_BOOL flag;
-    FLOAT real;
-    BSTR text;
-    IUnknown* object;
-  } out = {};
-  VARIANT outValue;
-  VariantInit(&outValue);
+  // The member writes its result straight into the answer: a VARIANT for a VARIANT result, else
+  // the value part, where every by-value member of a VARIANT starts.
+  VARIANT answer;
+  VariantInit(&answer);
   if (member->result != Slot::kNone) {
     VARIANTARG& slot = values[declared];
-    V_VT(&slot) = VT_BYREF | (member->result == Slot::kValue ? VT_VARIANT : VT_I4);
-    V_BYREF(&slot) = member->result == Slot::kValue ? static_cast<void*>(&outValue) : &out;
+    const bool whole = member->result == Slot::kValue;
+    V_VT(&slot) = VT_BYREF | (whole ? VT_VARIANT : VT_I4);
+    V_BYREF(&slot) = whole ? static_cast<void*>(&answer) : &V_I4(&answer);
   }
   for (size_t i = 0; i < count; ++i) {
     pointers[i] = &values[i];
@@ -212,35 +208,10 @@ bool DirectCalls::TryInvoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS
     *hr = DISP_E_EXCEPTION;
     return true;
   }
-  VARIANT answer;
-  VariantInit(&answer);
-  switch (member->result) {
-    case Slot::kLong:
-      V_VT(&answer) = VT_I4;
-      V_I4(&answer) = out.number;
-      break;
-    case Slot::kBool:
-      V_VT(&answer) = VT_BOOL;
-      V_BOOL(&answer) = out.flag;
-      break;
-    case Slot::kFloat:
-      V_VT(&answer) = VT_R4;
-      V_R4(&answer) = out.real;
-      break;
-    case Slot::kText:
-      V_VT(&answer) = VT_BSTR;
-      V_BSTR(&answer) = out.text;
-      break;
-    case Slot::kObject:
-      V_VT(&answer) = VT_DISPATCH;
-      V_DISPATCH(&answer) = static_cast<IDispatch*>(static_cast<void*>(out.object));
-      break;
-    case Slot::kValue:
-      answer = outValue;
-      break;
-    default:
-      break;
-  }
+  if (member->result == Slot::kObject)
+    V_VT(&answer) = VT_DISPATCH;  // the host's interfaces are all dual
+  else if (member->result != Slot::kValue && member->result != Slot::kNone)
+    V_VT(&answer) = TypeOf(member->result);
   if (result)
     *result = answer;
   else
@@ -249,34 +220,19 @@ bool DirectCalls::TryInvoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS
   return true;
 }
 
+const DirectCalls::ValueType DirectCalls::kValueTypes[4] = {
+    {Slot::kLong, VT_I4}, {Slot::kBool, VT_BOOL}, {Slot::kFloat, VT_R4}, {Slot::kText, VT_BSTR}};
+
 std::optional<DirectCalls::Slot> DirectCalls::ValueSlot(VARTYPE type) {
-  switch (type) {
-    case VT_I4:
-      return Slot::kLong;
-    case VT_BOOL:
-      return Slot::kBool;
-    case VT_R4:
-      return Slot::kFloat;
-    case VT_BSTR:
-      return Slot::kText;
-    default:
-      return std::nullopt;
-  }
+  for (const ValueType& value : kValueTypes)
+    if (value.type == type) return value.slot;
+  return std::nullopt;
 }
 
 VARTYPE DirectCalls::TypeOf(Slot slot) {
-  switch (slot) {
-    case Slot::kLong:
-      return VT_I4;
-    case Slot::kBool:
-      return VT_BOOL;
-    case Slot::kFloat:
-      return VT_R4;
-    case Slot::kText:
-      return VT_BSTR;
-    default:
-      return VT_EMPTY;
-  }
+  for (const ValueType& value : kValueTypes)
+    if (value.slot == slot) return value.type;
+  return VT_EMPTY;
 }
 
 }  // namespace wordhost

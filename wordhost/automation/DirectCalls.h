@@ -24,9 +24,6 @@ class DirectCalls {
   bool TryInvoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* exception, HRESULT* hr) const;
 
-  // How many members the table calls directly.
-  size_t Size() const { return members_.size(); }
-
  private:
   // How an argument or a result is passed.
   enum class Slot : unsigned char {
@@ -48,7 +45,12 @@ class DirectCalls {
     Slot result;  // kNone, kLong, kBool, kFloat, kText, kObject or kValue
   };
 
-  // A by-value type's slot, and back.
+  // The by-value types, with the slots that pass them; a type's slot, and back.
+  struct ValueType {
+    Slot slot;
+    VARTYPE type;
+  };
+  static const ValueType kValueTypes[4];
   static std::optional<Slot> ValueSlot(VARTYPE type);
   static VARTYPE TypeOf(Slot slot);
   void Add(ITypeInfo* vtableType, const FUNCDESC& function);

@@ -26,9 +26,9 @@ std::optional<float> WordCalls::Float(IDispatch* object, const wchar_t* kind, co
 
 std::optional<std::wstring> WordCalls::Text(IDispatch* object, const wchar_t* kind,
                                             const wchar_t* name) {
-  const CallResult result = dispatch_.Get(object, kind, name);
-  if (!result.Ok() || result.value.Type() != VT_BSTR) return std::nullopt;
-  return result.value.AsText();
+  const std::optional<Variant> text = TextVariant(object, kind, name);
+  if (!text) return std::nullopt;
+  return std::wstring(text->TextView());
 }
 
 std::optional<Variant> WordCalls::TextVariant(IDispatch* object, const wchar_t* kind,
