@@ -21,6 +21,22 @@ BOOL CALLBACK FindSignatureWindow(HWND child, LPARAM found) {
   return FALSE;
 }
 
+struct ProcessWindows {
+  DWORD process;
+  std::string found;
+};
+
+BOOL CALLBACK CollectProcessWindow(HWND window, LPARAM param) {
+  auto* windows = reinterpret_cast<ProcessWindows*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != windows->process || !IsWindowVisible(window)) return TRUE;
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  windows->found += " \"" + WindowText(window) + "\" (" + name + ")";
+  return TRUE;
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const char* program, const std::string& arguments)
@@ -59,6 +75,16 @@ long long ChildProcess::WaitForExit(DWORD timeoutMs) {
 HWND ChildProcess::WaitForWindow(const char* caption, const char* windowClass,
                                  DWORD timeoutMs) const {
   return WaitForWindowOf(id_, caption, windowClass, timeoutMs);
+}
+
+std::string ChildProcess::Describe() const {
+  if (!process_) return "not started";
+  DWORD code = 0;
+  if (WaitForSingleObject(process_, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(process_, &code))
+    return "ended with exit code " + std::to_string(static_cast<int>(code));
+  ProcessWindows windows = {id_, {}};
+  EnumWindows(CollectProcessWindow, reinterpret_cast<LPARAM>(&windows));
+  return "running, visible windows:" + (windows.found.empty() ? " none" : windows.found);
 }
 
 void WizardSheet::Press(int id) const { Click(Button(id)); }

@@ -32,6 +32,9 @@ class ChildProcess {
   // A visible top-level window of the program.
   HWND WaitForWindow(const char* caption, const char* windowClass = "#32770",
                      DWORD timeoutMs = 10000) const;
+  // What the program is doing, for a failure message: its exit code, or the captions and classes
+  // of its visible top-level windows.
+  std::string Describe() const;
 
  private:
   HANDLE process_ = nullptr;

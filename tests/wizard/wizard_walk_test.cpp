@@ -153,9 +153,11 @@ class WizardWalk : public ::testing::Test {
     return install_.Path() + "\\Gly\\" + name;
   }
 
+  // The first window of a program just started: its start may take a while on a busy machine.
   WizardSheet Sheet(const ChildProcess& wizard) const {
-    HWND sheet = wizard.WaitForWindow(kWizardTitle);
-    EXPECT_NE(sheet, nullptr) << "the wizard's sheet did not appear";
+    HWND sheet = wizard.WaitForWindow(kWizardTitle, "#32770", 30000);
+    EXPECT_NE(sheet, nullptr) << "the wizard's sheet did not appear; the wizard is "
+                              << wizard.Describe();
     return WizardSheet(sheet);
   }
 
