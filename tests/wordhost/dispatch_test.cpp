@@ -154,6 +154,40 @@ TEST_F(CallsByDispatch, AnswerAlikeWhicheverWayTheHostMakesThem) {
        },
        S_OK,
        {4, 7}},
+      {"Find.Format is put as a flag and read back",
+       [&](bool exact) {
+         ComPtr<IDispatch> find = Object(marlin::Get(Range(0, 0).Get(), L"Find"));
+         Answer a =
+             Invoke(find.Get(), L"Format", DISPATCH_PROPERTYPUT, {exact ? Held(yes) : Long(1)});
+         const Answer read = Invoke(find.Get(), L"Format", DISPATCH_PROPERTYGET, {});
+         const long format = read.value.Type() == VT_BOOL ? (read.value.AsBool() ? 1 : 0) : -1;
+         return std::make_pair(std::move(a), std::make_pair(format, 0L));
+       },
+       S_OK,
+       {1, 0}},
+      {"Font.Size takes and gives a float",
+       [&](bool exact) {
+         ComPtr<IDispatch> font = Object(marlin::Get(Range(0, 3).Get(), L"Font"));
+         const Variant single(14.5f);
+         Answer a = Invoke(
+             font.Get(), L"Size", DISPATCH_PROPERTYPUT,
+             {exact ? Held(single) : Argument(VT_R8, [](VARIANTARG& v) { V_R8(&v) = 14.5; })});
+         const Answer read = Invoke(font.Get(), L"Size", DISPATCH_PROPERTYGET, {});
+         const long tenths =
+             read.value.Type() == VT_R4 ? static_cast<long>(V_R4(read.value.Get()) * 10) : -1;
+         return std::make_pair(std::move(a), std::make_pair(tenths, 0L));
+       },
+       S_OK,
+       {145, 0}},
+      {"Range.Text reads the words",
+       [&](bool) {
+         Answer a = Invoke(Range(4, 13).Get(), L"Text", DISPATCH_PROPERTYGET, {});
+         const std::wstring text = a.value.Type() == VT_BSTR ? V_BSTR(a.value.Get()) : L"";
+         return std::make_pair(std::move(a), std::make_pair(static_cast<long>(text.size()),
+                                                            text == L"two three" ? 1L : 0L));
+       },
+       S_OK,
+       {9, 1}},
   };
   for (const Case& c : cases) {
     auto [direct, directWhere] = c.call(true);

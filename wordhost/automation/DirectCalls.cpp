@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace wordhost {
 namespace {
@@ -57,7 +58,51 @@ bool IsDispatchInterface(ITypeInfo* type, HREFTYPE reference) {
           (attr->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FDISPATCHABLE)) != 0);
 }
 
+// A member's function as called with `count` machine words after the object: every argument a
+// 32-bit integer, a 16-bit VARIANT_BOOL or a pointer, which the x86 and x64 calling conventions
+// pass each in one word (x86 pushes a short as a whole word; x64 passes the first four in integer
+// registers and the rest in 8-byte stack slots). DispCallFunc does the same but, under Wine,
+// allocates its argument list on the heap on every call, which cost more than the member itself
+// for the short reads that make up a document walk.
+using Word = ULONG_PTR;
+template <size_t... I>
+HRESULT CallWithWords(void* function, IUnknown* object, const Word* words,
+                      std::index_sequence<I...>) {
+  using Function = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, decltype(I, Word())...);
+  return reinterpret_cast<Function>(function)(object, words[I]...);
+}
+
+template <size_t... N>
+HRESULT CallWithCount(void* function, IUnknown* object, const Word* words, size_t count,
+                      std::index_sequence<N...>) {
+  HRESULT hr = E_INVALIDARG;
+  ((count == N ? (hr = CallWithWords(function, object, words, std::make_index_sequence<N>()), true)
+               : false) ||
+   ...);
+  return hr;
+}
+
 }  // namespace
+
+HRESULT DirectCalls::CallThroughVtable(IUnknown* object, short vtableOffset, const ULONG_PTR* words,
+                                       size_t count) {
+  void* const* vtable = *reinterpret_cast<void* const* const*>(object);
+  void* function = vtable[static_cast<size_t>(vtableOffset) / sizeof(void*)];
+  return CallWithCount(function, object, words, count, std::make_index_sequence<kMostWords + 1>());
+}
+
+ULONG_PTR DirectCalls::WordOf(const VARIANTARG& value) {
+  switch (V_VT(&value)) {
+    case VT_I4:
+      return static_cast<ULONG_PTR>(static_cast<LONG_PTR>(V_I4(&value)));
+    case VT_BOOL:
+      return static_cast<ULONG_PTR>(static_cast<LONG_PTR>(V_BOOL(&value)));
+    case VT_BSTR:
+      return reinterpret_cast<ULONG_PTR>(V_BSTR(&value));
+    default:  // a reference to a variant or to the result
+      return reinterpret_cast<ULONG_PTR>(V_BYREF(&value));
+  }
+}
 
 DirectCalls::DirectCalls(ITypeInfo* dispatchType) {
   if (!dispatchType) return;
@@ -82,7 +127,7 @@ void DirectCalls::Add(ITypeInfo* vtableType, const FUNCDESC& function) {
       function.elemdescFunc.tdesc.vt != VT_HRESULT || function.cParamsOpt < 0 ||
       function.invkind == INVOKE_PROPERTYPUTREF)
     return;
-  Member member{function.memid, function.invkind, function.oVft, 0, {}, Slot::kNone};
+  Member member{function.memid, function.invkind, function.oVft, 0, {}, Slot::kNone, false};
   for (SHORT i = 0; i < function.cParams; ++i) {
     const ELEMDESC& param = function.lprgelemdescParam[i];
     const USHORT flags = param.paramdesc.wParamFlags;
@@ -116,6 +161,11 @@ void DirectCalls::Add(ITypeInfo* vtableType, const FUNCDESC& function) {
     if (!optional) ++member.required;
     member.arguments.push_back(slot);
   }
+  // A float travels in a floating-point register on x64: only DispCallFunc knows where.
+  member.wordsOnly = member.result != Slot::kFloat &&
+                     std::find(member.arguments.begin(), member.arguments.end(), Slot::kFloat) ==
+                         member.arguments.end() &&
+                     member.arguments.size() + 1 <= kMostWords;
   members_.push_back(std::move(member));
 }
 
@@ -145,7 +195,7 @@ bool DirectCalls::TryInvoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS
   const size_t declared = member->arguments.size();
   if (given > declared || given < member->required) return false;
 
-  constexpr size_t kMost = 16;
+  constexpr size_t kMost = kMostWords;
   const size_t count = declared + (member->result == Slot::kNone ? 0 : 1);
   if (count > kMost) return false;
   VARIANTARG values[kMost];
@@ -186,12 +236,19 @@ bool DirectCalls::TryInvoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS
     types[i] = V_VT(&values[i]);
   }
 
-  VARIANT returned;
-  VariantInit(&returned);
-  if (FAILED(DispCallFunc(object, static_cast<ULONG_PTR>(member->vtableOffset), CC_STDCALL,
-                          VT_ERROR, static_cast<UINT>(count), types, pointers, &returned)))
-    return false;
-  const HRESULT called = V_ERROR(&returned);
+  HRESULT called = S_OK;
+  if (member->wordsOnly) {
+    ULONG_PTR words[kMost];
+    for (size_t i = 0; i < count; ++i) words[i] = WordOf(values[i]);
+    called = CallThroughVtable(object, member->vtableOffset, words, count);
+  } else {
+    VARIANT returned;
+    VariantInit(&returned);
+    if (FAILED(DispCallFunc(object, static_cast<ULONG_PTR>(member->vtableOffset), CC_STDCALL,
+                            VT_ERROR, static_cast<UINT>(count), types, pointers, &returned)))
+      return false;
+    called = V_ERROR(&returned);
+  }
   if (FAILED(called)) {
     // As ITypeInfo::Invoke reports a member's failure: the error object, read into the caller's
     // exception.

@@ -42,8 +42,11 @@ class DirectCalls {
     short vtableOffset;
     unsigned short required;  // arguments that may not be left out
     std::vector<Slot> arguments;
-    Slot result;  // kNone, kLong, kBool, kFloat, kText, kObject or kValue
+    Slot result;     // kNone, kLong, kBool, kFloat, kText, kObject or kValue
+    bool wordsOnly;  // no float among the arguments and the result: called without DispCallFunc
   };
+  // The most arguments, the result's place included, a call through the vtable passes.
+  static constexpr size_t kMostWords = 16;
 
   // The by-value types, with the slots that pass them; a type's slot, and back.
   struct ValueType {
@@ -53,6 +56,10 @@ class DirectCalls {
   static const ValueType kValueTypes[4];
   static std::optional<Slot> ValueSlot(VARTYPE type);
   static VARTYPE TypeOf(Slot slot);
+  // A by-value argument, or a reference, as the machine word the member takes.
+  static ULONG_PTR WordOf(const VARIANTARG& value);
+  static HRESULT CallThroughVtable(IUnknown* object, short vtableOffset, const ULONG_PTR* words,
+                                   size_t count);
   void Add(ITypeInfo* vtableType, const FUNCDESC& function);
   const Member* Find(DISPID id, WORD flags) const;
 
