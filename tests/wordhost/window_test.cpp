@@ -74,6 +74,57 @@ TEST_F(HostWindow, TypingGoesInAtTheSelection) {
   EXPECT_FALSE(marlin::Get(document_.Get(), L"Saved").value.AsBool());
 }
 
+// Where the host's caret is, in its window's client coordinates; (-1, -1) when it has none.
+POINT CaretOf(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ||
+      info.hwndCaret != window)
+    return {-1, -1};
+  return {info.rcCaret.left, info.rcCaret.top};
+}
+
+TEST_F(HostWindow, TheCaretFollowsTheSelectionAndTheFocus) {
+  auto caretAfter = [&](long position) {
+    EXPECT_TRUE(marlin::Call(Range(position, position).Get(), L"Select").Ok());
+    marlin_testing::PumpMessages(200);
+    return CaretOf(window_);
+  };
+  const POINT start = caretAfter(0);
+  ASSERT_GE(start.x, 0) << "the focused window has a caret";
+  const POINT fifth = caretAfter(5);
+  EXPECT_GT(fifth.x, start.x);
+  EXPECT_EQ(fifth.y, start.y);
+  marlin_testing::TypeText(",");
+  marlin_testing::PumpMessages(200);
+  const POINT typed = CaretOf(window_);
+  EXPECT_GT(typed.x, fifth.x) << "typing moves it on";
+  EXPECT_EQ(caretAfter(0).x, start.x) << "and a client call moves it back";
+
+  // The focus goes elsewhere and comes back: the caret shows where it was, and where a client
+  // call moved it in between.
+  EXPECT_EQ(caretAfter(6).x, typed.x) << "after the comma typed there";
+  HWND other = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                               200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr) << GetLastError();
+  auto focusAway = [&] {
+    SetForegroundWindow(other);
+    marlin_testing::PumpMessages(300);
+    EXPECT_EQ(CaretOf(window_).x, -1) << "no caret without the focus";
+  };
+  auto focusBack = [&] {
+    SetForegroundWindow(window_);
+    marlin_testing::PumpMessages(300);
+    return CaretOf(window_);
+  };
+  focusAway();
+  EXPECT_EQ(focusBack().x, typed.x) << "where it was";
+  focusAway();
+  ASSERT_TRUE(marlin::Call(Range(5, 5).Get(), L"Select").Ok());
+  EXPECT_EQ(focusBack().x, fifth.x) << "where the call put it";
+  DestroyWindow(other);
+}
+
 TEST_F(HostWindow, ScreenUpdatingOffKeepsThePictureUntilItIsOnAgain) {
   const std::vector<uint32_t> before = ClientPixels(window_);
   ASSERT_TRUE(marlin::Put(word_.Get(), L"ScreenUpdating", Variant(false)).Ok());

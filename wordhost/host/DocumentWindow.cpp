@@ -99,6 +99,7 @@ void DocumentWindow::Follow() {
   if (model != shown_ || revision != shownRevision_) {
     shown_ = model;
     shownRevision_ = revision;
+    caretPlaced_ = false;
     UpdateScrollBar();
     if (document) document->MoveActiveObjects();
     InvalidateRect(window_, nullptr, FALSE);
@@ -192,12 +193,14 @@ LRESULT DocumentWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       Key(wParam);
       return 0;
     case WM_SETFOCUS:
-      CreateCaret(window_, nullptr, 2, Px(14.4f));
+      caret_ = CreateCaret(window_, nullptr, 2, Px(14.4f)) != FALSE;
+      caretPlaced_ = false;  // a new caret stands at the window's corner
       PlaceCaret();
       ShowCaret(window_);
       return 0;
     case WM_KILLFOCUS:
       DestroyCaret();
+      caret_ = false;
       return 0;
     case WM_CLOSE:
       // Closing the window ends the host, as closing Word's last window does.
@@ -289,9 +292,13 @@ void DocumentWindow::Scroll(int to) {
 
 void DocumentWindow::PlaceCaret() {
   const View view = ActiveView(application_);
-  if (!view.model || !view.selection || GetFocus() != window_) return;
-  const Layout& layout = view.model->CurrentLayout();
+  if (!view.model || !view.selection) return;
   const size_t at = view.selection->Position().Start();
+  const CaretPlace place{view.model, view.model->revision(), at, scroll_};
+  if (!caret_ || (caretPlaced_ && place == caretPlace_)) return;
+  caretPlace_ = place;
+  caretPlaced_ = true;
+  const Layout& layout = view.model->CurrentLayout();
   const LineBox& line = layout.Lines()[layout.LineOf(at)];
   const POINT origin = PageOrigin(line.page);
   SetCaretPos(origin.x + Px(layout.CaretX(at)), origin.y + Px(line.top));

@@ -56,6 +56,22 @@ class DocumentWindow {
   // The document and its revision the window last followed.
   const Document* shown_ = nullptr;
   uint64_t shownRevision_ = 0;
+  // The caret, made while the window has the keyboard focus: known here, as asking the system for
+  // the focus after every client call is a round trip to the window server.
+  bool caret_ = false;
+  // Where the caret was last put: the same place is not set again.
+  struct CaretPlace {
+    const Document* model = nullptr;
+    uint64_t revision = 0;
+    size_t at = 0;
+    int scroll = 0;
+    bool operator==(const CaretPlace& other) const {
+      return model == other.model && revision == other.revision && at == other.at &&
+             scroll == other.scroll;
+    }
+  };
+  CaretPlace caretPlace_;
+  bool caretPlaced_ = false;  // caretPlace_ holds where the caret made last stands
 };
 
 }  // namespace wordhost
