@@ -6,6 +6,7 @@
 #include <oaidl.h>
 #include <oleauto.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -217,6 +218,18 @@ inline CallResult Call(IDispatch* object, const wchar_t* name, Arguments argumen
 // and invocations), each a round trip when the objects live in another process.
 class CachedDispatch {
  public:
+  CachedDispatch() = default;
+  // A copy knows the same members; its recent slots are its own.
+  CachedDispatch(const CachedDispatch& other) : ids_(other.ids_), calls_(other.calls_) {}
+  CachedDispatch& operator=(const CachedDispatch& other) {
+    if (this != &other) {
+      ids_ = other.ids_;
+      calls_ = other.calls_;
+      for (Recent& recent : recent_) recent = Recent();
+    }
+    return *this;
+  }
+
   CallResult Invoke(IDispatch* object, const wchar_t* kind, const wchar_t* name, WORD flags,
                     Arguments arguments = {}) {
     DISPID id = 0;
@@ -258,20 +271,38 @@ class CachedDispatch {
     }
   };
 
+  using Ids = std::map<Member, DISPID, MemberLess>;
+
   HRESULT IdOf(IDispatch* object, const wchar_t* kind, const wchar_t* name, DISPID* id) {
     if (!object) return E_POINTER;
-    const auto known = ids_.find(MemberView(kind, name));
-    if (known != ids_.end()) {
-      *id = known->second;
+    // Callers name members with the same literals call after call: a slot chosen by where the
+    // names lie finds a known member with one comparison instead of a walk down the map. The
+    // comparison keeps a reused buffer with other names from reading a stale entry.
+    Recent& recent = recent_[(reinterpret_cast<uintptr_t>(kind) / sizeof(wchar_t) * 31 +
+                              reinterpret_cast<uintptr_t>(name) / sizeof(wchar_t)) %
+                             kRecentSlots];
+    if (recent.entry && recent.entry->first.first == kind && recent.entry->first.second == name) {
+      *id = recent.entry->second;
       return S_OK;
     }
-    ++calls_;
-    const HRESULT hr = IdOfName(object, name, id);
-    if (SUCCEEDED(hr)) ids_.emplace(Member(kind, name), *id);
-    return hr;
+    auto known = ids_.find(MemberView(kind, name));
+    if (known == ids_.end()) {
+      ++calls_;
+      const HRESULT hr = IdOfName(object, name, id);
+      if (FAILED(hr)) return hr;
+      known = ids_.emplace(Member(kind, name), *id).first;
+    }
+    recent.entry = &*known;  // map entries stay where they are
+    *id = known->second;
+    return S_OK;
   }
 
-  std::map<Member, DISPID, MemberLess> ids_;
+  struct Recent {
+    const Ids::value_type* entry = nullptr;
+  };
+  static constexpr size_t kRecentSlots = 64;
+  Ids ids_;
+  Recent recent_[kRecentSlots];
   unsigned long calls_ = 0;
 };
 
