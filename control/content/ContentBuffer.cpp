@@ -2,6 +2,7 @@
 
 #include <marlin/ScopedHandle.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace marlin::content {
@@ -70,14 +71,19 @@ void ContentBuffer::AppendMatch(int32_t start, int32_t end) {
 
 bool ContentBuffer::CommitTo(HGLOBAL* block) const {
   HGLOBAL target = *block;
-  if (GlobalSize(target) < capacity_) {
-    target = GlobalReAlloc(target, capacity_, GMEM_MOVEABLE | GMEM_ZEROINIT);
+  const SIZE_T before = GlobalSize(target);
+  if (before < capacity_) {
+    // Grown without GMEM_ZEROINIT: what the appended bytes do not cover is zeroed below, rather
+    // than zeroing all of it and writing most of it again.
+    target = GlobalReAlloc(target, capacity_, GMEM_MOVEABLE);
     if (!target) return false;
     *block = target;
   }
   GlobalLockGuard lock(target);
   if (!lock.Bytes() || lock.Size() < Length()) return false;
   if (!bytes_.empty()) std::memcpy(lock.Bytes() + base_, bytes_.data(), bytes_.size());
+  const SIZE_T zeroFrom = std::max(before, Length());
+  if (lock.Size() > zeroFrom) std::memset(lock.Bytes() + zeroFrom, 0, lock.Size() - zeroFrom);
   return true;
 }
 

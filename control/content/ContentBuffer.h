@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace marlin::content {
@@ -31,7 +34,6 @@ class ContentBuffer {
   // The used length with what was appended, and the size the block must have.
   SIZE_T Length() const { return base_ + bytes_.size(); }
   SIZE_T Capacity() const { return capacity_; }
-  const std::vector<uint8_t>& Appended() const { return bytes_; }
 
   // Grows `*block` to Capacity() (zero-filled) and writes the appended bytes after the used ones.
   // False, with the block as it was, when it cannot be grown or locked.
@@ -40,9 +42,30 @@ class ContentBuffer {
  private:
   void MakeRoomFor(size_t count);
 
+  // Leaves new bytes as they are: Extend's bytes are written by the caller straight away, and
+  // zeroing a long text's worth first cost as much as converting it.
+  template <typename T>
+  struct Uninitialised : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = Uninitialised<U>;
+    };
+    Uninitialised() = default;
+    template <typename U>
+    Uninitialised(const Uninitialised<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+
   SIZE_T base_;
   SIZE_T capacity_;
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t, Uninitialised<uint8_t>> bytes_;
 };
 
 }  // namespace marlin::content
