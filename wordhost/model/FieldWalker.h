@@ -14,9 +14,16 @@ class FieldWalker {
   // Takes the next character; whether it shows with field codes hidden.
   bool ShowsWithoutCodes(wchar_t c) {
     // Inline for the characters that are no delimiter: nearly all of them.
-    if (c != kFieldBegin && c != kFieldSeparator && c != kFieldEnd) return fieldsInCode_ == 0;
+    if (!IsDelimiter(c)) return fieldsInCode_ == 0;
     TakeDelimiter(c);
     return false;
+  }
+  // Whether the characters taken so far leave the walk inside a field's code.
+  bool InCode() const { return fieldsInCode_ != 0; }
+  static bool IsDelimiter(wchar_t c) {
+    static_assert(kFieldSeparator == kFieldBegin + 1 && kFieldEnd == kFieldBegin + 2,
+                  "the delimiters are three characters in a row");
+    return static_cast<unsigned>(c) - kFieldBegin <= 2u;
   }
 
  private:

@@ -52,6 +52,11 @@ std::vector<Span> Story::ShownSpans(size_t start, size_t end, bool includeFieldC
     }
     size_t from = std::max(at, start);
     for (; at < runEnd; ++at) {
+      if (formatShows && !fields.InCode()) {
+        // Shown text outside every field's code shows up to the next delimiter.
+        while (at < runEnd && !FieldWalker::IsDelimiter(text_[at])) ++at;
+        if (at == runEnd) break;
+      }
       if (!fields.ShowsWithoutCodes(text_[at]) || !formatShows) {
         show(from, at);
         from = std::max(at + 1, start);
