@@ -1,5 +1,6 @@
 // What content_probe.dll and the benchmark program share: where the probe leaves its figures
-// ("<microseconds> <automation calls> <content bytes>"), and the macro module that calls it.
+// ("<microseconds> <automation calls> <content bytes> <microseconds of as many Range.Start
+// reads>"), and the macro module that calls it.
 #pragma once
 
 namespace content_probe {

@@ -16,6 +16,7 @@
 #include <DocContent.h>
 #include <Document.h>
 #include <DocumentFile.h>
+#include <Layout.h>
 #include <marlin/Automation.h>
 #include <marlin/RegKey.h>
 #include <marlin/ScopedHandle.h>
@@ -86,9 +87,13 @@ class WordDocuments {
       return -1.0;
     unsigned long micros = 0, calls = 0;
     long bytes = -1;
-    if (std::sscanf(text, "%lu %lu %ld", &micros, &calls, &bytes) != 3 || bytes < 0) return -1.0;
+    double callMicros = -1.0;
+    if (std::sscanf(text, "%lu %lu %ld %lf", &micros, &calls, &bytes, &callMicros) != 4 ||
+        bytes < 0)
+      return -1.0;
     inHostSeconds_ = micros / 1e6;
     inHostCalls_ = calls;
+    inHostCallSeconds_ = callMicros / 1e6;
     return inHostSeconds_;
   }
 
@@ -99,6 +104,13 @@ class WordDocuments {
     ReadStory(model_->mainStory());
     for (size_t i = 0; i < model_->floatingShapes().Count(); ++i)
       ReadStory(model_->floatingShapes().At(i)->textFrame);
+  }
+
+  // The whole layout of the document as loaded, as the window makes it again after each edit.
+  void LayOut() {
+    if (!model_) return;
+    const wordhost::Layout layout = wordhost::Layout::Of(*model_);
+    DoNotOptimize(&layout);
   }
 
   // The document of `pages` pages signed with a signing control at its end and saved beside the
@@ -162,10 +174,11 @@ class WordDocuments {
   std::string InHostDetail() const {
     if (!word_) return "the Word stand-in could not be started: nothing measured";
     if (inHostSeconds_ < 0) return "the probe did not run in the stand-in";
-    char text[200];
+    char text[300];
     std::snprintf(text, sizeof text,
-                  "measured inside the stand-in: %.1f ms, %lu automation calls; %lu characters",
-                  inHostSeconds_ * 1e3, inHostCalls_, characters_);
+                  "measured inside the stand-in: %.1f ms, %lu automation calls; %lu characters\n"
+                  "  as many Range.Start reads alone, the calls' own cost: %.1f ms",
+                  inHostSeconds_ * 1e3, inHostCalls_, characters_, inHostCallSeconds_ * 1e3);
     return text;
   }
 
@@ -306,6 +319,7 @@ class WordDocuments {
   unsigned long opens_ = 0, verifiedOpens_ = 0;
   double inHostSeconds_ = -1.0;
   unsigned long inHostCalls_ = 0;
+  double inHostCallSeconds_ = -1.0;
   DISPID startId_ = 0;
   int pages_ = 0;
   marlin::content::ExtractionStats stats_;
@@ -369,6 +383,20 @@ const bool registered =
         InHostRow("GetDocContent2 inside the stand-in, 100-page document", 100, 0)) &&
     marlin_bench::Register(ExtractionRow("GetDocContent2 of a 10-page document", 10, 15)) &&
     marlin_bench::Register(ExtractionRow("GetDocContent2 of a 100-page document", 100, 3)) &&
+    marlin_bench::Register(
+        Benchmark{"Laying out the 100-page document",
+                  "the same document's text and format runs read from the stand-in's model",
+                  [] {
+                    WordDocuments& w = Shared();
+                    w.Use(100);
+                    w.LayOut();
+                  },
+                  [] {
+                    WordDocuments& w = Shared();
+                    w.Use(100);
+                    w.ReadModel();
+                  },
+                  1, 0, nullptr, 5}) &&
     marlin_bench::Register(
         Benchmark{"Opening the signed 100-page document, verified",
                   "opening the same document unsigned (the macro finds no control)",

@@ -13,6 +13,31 @@
 
 #include <cstdio>
 
+namespace {
+
+// The extraction's count of calls, each the cheapest there is: a Range.Start read through the
+// same cached late binding, with screen updating off as in the extraction. What the calls alone
+// cost, whatever the members do. Microseconds;
+// negative when the document's range cannot be had.
+double TimeOfStartReads(IDispatch* word, unsigned long calls, LARGE_INTEGER frequency) {
+  marlin::word::WordCalls calling;
+  const marlin::ComPtr<IDispatch> document =
+      calling.Object(word, L"Application", L"ActiveDocument");
+  if (!document) return -1.0;
+  const marlin::ComPtr<IDispatch> range = calling.Object(document.Get(), L"Document", L"Content");
+  if (!range) return -1.0;
+  const marlin::word::ScreenUpdatingOff screen(calling, word);  // as the extraction runs
+  LARGE_INTEGER start, end;
+  QueryPerformanceCounter(&start);
+  for (unsigned long i = 0; i < calls; ++i)
+    if (!calling.Long(range.Get(), L"Range", L"Start")) return -1.0;
+  QueryPerformanceCounter(&end);
+  return static_cast<double>(end.QuadPart - start.QuadPart) * 1e6 /
+         static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
 extern "C" long WINAPI ProbeContent() {
   marlin::ComPtr<IDispatch> word;
   if (FAILED(marlin::word::FindRunningWord(&word))) return -1;
@@ -32,9 +57,10 @@ extern "C" long WINAPI ProbeContent() {
   }
   const double micros = static_cast<double>(end.QuadPart - start.QuadPart) * 1e6 /
                         static_cast<double>(frequency.QuadPart);
-  char text[128];
-  std::snprintf(text, sizeof text, "%.0f %lu %ld", micros, stats.automationCalls,
-                returned ? static_cast<long>(length) : -1L);
+  const double callMicros = TimeOfStartReads(word.Get(), stats.automationCalls, frequency);
+  char text[160];
+  std::snprintf(text, sizeof text, "%.0f %lu %ld %.0f", micros, stats.automationCalls,
+                returned ? static_cast<long>(length) : -1L, callMicros);
   marlin::RegKey key;
   if (key.Create(HKEY_CURRENT_USER, content_probe::kKey, KEY_SET_VALUE) != ERROR_SUCCESS ||
       key.WriteText(content_probe::kValue, text) != ERROR_SUCCESS)
