@@ -84,11 +84,30 @@ HRESULT CallWithCount(void* function, IUnknown* object, const Word* words, size_
 
 }  // namespace
 
-HRESULT DirectCalls::CallThroughVtable(IUnknown* object, short vtableOffset, const ULONG_PTR* words,
-                                       size_t count) {
-  void* const* vtable = *reinterpret_cast<void* const* const*>(object);
-  void* function = vtable[static_cast<size_t>(vtableOffset) / sizeof(void*)];
-  return CallWithCount(function, object, words, count, std::make_index_sequence<kMostWords + 1>());
+bool DirectCalls::CallMember(IUnknown* object, const Member& member, VARIANTARG* values,
+                             size_t count, HRESULT* called) {
+  if (member.wordsOnly) {
+    Word words[kMostWords];
+    for (size_t i = 0; i < count; ++i) words[i] = WordOf(values[i]);
+    void* const* vtable = *reinterpret_cast<void* const* const*>(object);
+    void* function = vtable[static_cast<size_t>(member.vtableOffset) / sizeof(void*)];
+    *called =
+        CallWithCount(function, object, words, count, std::make_index_sequence<kMostWords + 1>());
+    return true;
+  }
+  VARIANTARG* pointers[kMostWords];
+  VARTYPE types[kMostWords];
+  for (size_t i = 0; i < count; ++i) {
+    pointers[i] = &values[i];
+    types[i] = V_VT(&values[i]);
+  }
+  VARIANT returned;
+  VariantInit(&returned);
+  if (FAILED(DispCallFunc(object, static_cast<ULONG_PTR>(member.vtableOffset), CC_STDCALL, VT_ERROR,
+                          static_cast<UINT>(count), types, pointers, &returned)))
+    return false;
+  *called = V_ERROR(&returned);
+  return true;
 }
 
 ULONG_PTR DirectCalls::WordOf(const VARIANTARG& value) {
@@ -164,8 +183,7 @@ void DirectCalls::Add(ITypeInfo* vtableType, const FUNCDESC& function) {
   // A float travels in a floating-point register on x64: only DispCallFunc knows where.
   member.wordsOnly = member.result != Slot::kFloat &&
                      std::find(member.arguments.begin(), member.arguments.end(), Slot::kFloat) ==
-                         member.arguments.end() &&
-                     member.arguments.size() + 1 <= kMostWords;
+                         member.arguments.end();
   members_.push_back(std::move(member));
 }
 
@@ -195,12 +213,9 @@ bool DirectCalls::TryInvoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS
   const size_t declared = member->arguments.size();
   if (given > declared || given < member->required) return false;
 
-  constexpr size_t kMost = kMostWords;
   const size_t count = declared + (member->result == Slot::kNone ? 0 : 1);
-  if (count > kMost) return false;
-  VARIANTARG values[kMost];
-  VARIANTARG* pointers[kMost];
-  VARTYPE types[kMost];
+  if (count > kMostWords) return false;
+  VARIANTARG values[kMostWords];
   // What a left-out optional argument reads as, as ITypeInfo::Invoke passes it.
   VARIANT missing;
   VariantInit(&missing);
@@ -231,24 +246,8 @@ bool DirectCalls::TryInvoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS
     V_VT(&slot) = VT_BYREF | (whole ? VT_VARIANT : VT_I4);
     V_BYREF(&slot) = whole ? static_cast<void*>(&answer) : &V_I4(&answer);
   }
-  for (size_t i = 0; i < count; ++i) {
-    pointers[i] = &values[i];
-    types[i] = V_VT(&values[i]);
-  }
-
   HRESULT called = S_OK;
-  if (member->wordsOnly) {
-    ULONG_PTR words[kMost];
-    for (size_t i = 0; i < count; ++i) words[i] = WordOf(values[i]);
-    called = CallThroughVtable(object, member->vtableOffset, words, count);
-  } else {
-    VARIANT returned;
-    VariantInit(&returned);
-    if (FAILED(DispCallFunc(object, static_cast<ULONG_PTR>(member->vtableOffset), CC_STDCALL,
-                            VT_ERROR, static_cast<UINT>(count), types, pointers, &returned)))
-      return false;
-    called = V_ERROR(&returned);
-  }
+  if (!CallMember(object, *member, values, count, &called)) return false;
   if (FAILED(called)) {
     // As ITypeInfo::Invoke reports a member's failure: the error object, read into the caller's
     // exception.

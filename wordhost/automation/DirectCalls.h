@@ -45,7 +45,7 @@ class DirectCalls {
     Slot result;     // kNone, kLong, kBool, kFloat, kText, kObject or kValue
     bool wordsOnly;  // no float among the arguments and the result: called without DispCallFunc
   };
-  // The most arguments, the result's place included, a call through the vtable passes.
+  // The most arguments, the result's place included, a direct call passes.
   static constexpr size_t kMostWords = 16;
 
   // The by-value types, with the slots that pass them; a type's slot, and back.
@@ -58,8 +58,10 @@ class DirectCalls {
   static VARTYPE TypeOf(Slot slot);
   // A by-value argument, or a reference, as the machine word the member takes.
   static ULONG_PTR WordOf(const VARIANTARG& value);
-  static HRESULT CallThroughVtable(IUnknown* object, short vtableOffset, const ULONG_PTR* words,
-                                   size_t count);
+  // Calls `member` with its `count` arguments and result place in `values`: true with what the
+  // member returned in `*called`; false when the call could not be made.
+  static bool CallMember(IUnknown* object, const Member& member, VARIANTARG* values, size_t count,
+                         HRESULT* called);
   void Add(ITypeInfo* vtableType, const FUNCDESC& function);
   const Member* Find(DISPID id, WORD flags) const;
 

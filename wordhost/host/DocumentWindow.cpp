@@ -99,7 +99,6 @@ void DocumentWindow::Follow() {
   if (model != shown_ || revision != shownRevision_) {
     shown_ = model;
     shownRevision_ = revision;
-    caretPlaced_ = false;
     UpdateScrollBar();
     if (document) document->MoveActiveObjects();
     InvalidateRect(window_, nullptr, FALSE);
