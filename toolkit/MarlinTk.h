@@ -433,6 +433,10 @@ MARLINTK_API HGLOBAL MARLINTK_CALL Verify(HGLOBAL image, HGLOBAL name, HGLOBAL c
                                           HGLOBAL token, const char* suffix, HGLOBAL document,
                                           LONG length, LONG* result);
 
+// Writes the certificate information record of `certificate` (the signer's certificate summary
+// that Verify writes) into `block`, resizing it: returns the block, or null when a step fails.
+MARLINTK_API HGLOBAL MARLINTK_CALL BuildCertificateInfo(IVekCertRead* certificate, HGLOBAL block);
+
 // Binds CryptoAPI if it is not bound: 0, or MTK_E_NOTBOUND. The toolkit binds lazily anyway.
 MARLINTK_API VekResult MARLINTK_CALL InitMarlinTk();
 

@@ -2,6 +2,7 @@
 // memory blocks with the caller.
 #include "MarlinTk.h"
 
+#include "CertificateInfo.h"
 #include "SealedBlock.h"
 #include "SecureBuffer.h"
 
@@ -69,63 +70,6 @@ HGLOBAL Resize(HGLOBAL block, SIZE_T size) {
 void Fill(HGLOBAL block, BYTE value) {
   marlin::GlobalLockGuard memory(block);
   if (memory.Bytes()) std::memset(memory.Bytes(), value, memory.Size());
-}
-
-// Serial number bytes as uppercase hexadecimal, a space after every second byte but the last, cut
-// to fit `capacity` with its terminator.
-void FormatSerial(const BYTE* serial, DWORD count, char* out, size_t capacity) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (DWORD i = 0; i < count; ++i) {
-    text += digits[serial[i] >> 4];
-    text += digits[serial[i] & 15];
-    if (i % 2 == 1 && i + 1 < count) text += ' ';
-  }
-  if (capacity == 0) return;
-  const size_t copied = std::min(text.size(), capacity - 1);
-  std::memcpy(out, text.data(), copied);
-  out[copied] = '\0';
-}
-
-long LocalSeconds(const SYSTEMTIME& utc) { return VekTime(utc, -1).GetTime(); }
-
-// Writes the certificate summary of the token's signature into `block`, resizing it.
-VekResult WriteCertificateSummary(VekDigSig& signature, HGLOBAL* block) {
-  DWORD serialCount = 0, subjectLength = 0, issuerLength = 0;
-  VekResult rc;
-  if ((rc = signature.GetCertSerialNumber(nullptr, &serialCount)) != MTK_OK ||
-      (rc = signature.GetCertSubjectLength(&subjectLength)) != MTK_OK ||
-      (rc = signature.GetCertIssuerLength(&issuerLength)) != MTK_OK)
-    return rc;
-  const SIZE_T serialText = 2 * serialCount + (serialCount + 1) / 2;
-  const SIZE_T size = 28 + serialText + issuerLength + subjectLength;
-  HGLOBAL resized = Resize(*block, size);
-  if (!resized) return MTK_E_OUTOFMEMORY;
-  *block = resized;
-
-  marlin::GlobalLockGuard memory(*block);
-  BYTE* p = memory.Bytes();
-  if (!p) return MTK_E_OUTOFMEMORY;
-  std::memset(p, 0, size);
-  DWORD length = kSha1Size;
-  if ((rc = signature.GetCertThumbprint(p, &length, 32)) != MTK_OK) return rc;
-  SYSTEMTIME notBefore, notAfter;
-  if ((rc = signature.GetCertValidityPeriod(&notBefore, &notAfter)) != MTK_OK) return rc;
-  // The certificate's UTC dates are converted as if they were local times.
-  marlin::StoreU32LE(p + 20, static_cast<DWORD>(LocalSeconds(notBefore)));
-  marlin::StoreU32LE(p + 24, static_cast<DWORD>(LocalSeconds(notAfter)));
-
-  BYTE serial[250];
-  length = sizeof serial;
-  if ((rc = signature.GetCertSerialNumber(serial, &length)) != MTK_OK) return rc;
-  FormatSerial(serial, length, reinterpret_cast<char*>(p + 28), serialText);
-
-  size_t used = 28 + serialText;
-  char* issuer = reinterpret_cast<char*>(p + used);
-  if ((rc = signature.GetCertIssuer(issuer, static_cast<DWORD>(size - used))) != MTK_OK) return rc;
-  used += std::strlen(issuer) + 1;
-  char* subject = reinterpret_cast<char*>(p + used);
-  return signature.GetCertSubject(subject, static_cast<DWORD>(size - used));
 }
 
 // Writes the signer's name and the signing time into `block`, resizing it.
@@ -260,7 +204,8 @@ HGLOBAL MARLINTK_CALL Verify(HGLOBAL image, HGLOBAL name, HGLOBAL certificate, H
   if (!NameMatchesCertificate(token)) return fail(MTK_E_FAILED);
 
   if ((rc = WriteNameBlock(token, &name)) != MTK_OK) return fail(rc);
-  if ((rc = WriteCertificateSummary(*token.m_pDigSig, &certificate)) != MTK_OK) return fail(rc);
+  if ((rc = marlintk::WriteCertificateInfo(*token.m_pDigSig, &certificate)) != MTK_OK)
+    return fail(rc);
 
   DWORD imageSize = 0;
   if ((rc = token.m_pImage->GetObjLen(&imageSize)) != MTK_OK) return fail(rc);

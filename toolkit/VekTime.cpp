@@ -1,5 +1,7 @@
 #include "MarlinTk.h"
 
+#include "LocalTime.h"
+
 #include <climits>
 #include <ctime>
 
@@ -7,16 +9,14 @@ namespace {
 
 // The stored count is signed 32-bit; a runtime with a wider time_t may produce values it cannot
 // hold.
-long ToStoredSeconds(time_t value) {
-  if (value < 0 || value > static_cast<time_t>(LONG_MAX)) return -1;
+long ToStoredSeconds(int64_t value) {
+  if (value < 0 || value > static_cast<int64_t>(LONG_MAX)) return -1;
   return static_cast<long>(value);
 }
 
 }  // namespace
 
-VekTime::VekTime(long seconds) : m_lTime(seconds) {}
-
-VekTime::VekTime(const SYSTEMTIME& local, int daylight) {
+int64_t marlintk::SecondsFromLocal(const SYSTEMTIME& local, int daylight) {
   struct tm t = {};
   t.tm_sec = local.wSecond;
   t.tm_min = local.wMinute;
@@ -25,8 +25,13 @@ VekTime::VekTime(const SYSTEMTIME& local, int daylight) {
   t.tm_mon = local.wMonth - 1;
   t.tm_year = local.wYear - 1900;
   t.tm_isdst = daylight;
-  m_lTime = ToStoredSeconds(mktime(&t));
+  return static_cast<int64_t>(mktime(&t));
 }
+
+VekTime::VekTime(long seconds) : m_lTime(seconds) {}
+
+VekTime::VekTime(const SYSTEMTIME& local, int daylight)
+    : m_lTime(ToStoredSeconds(marlintk::SecondsFromLocal(local, daylight))) {}
 
 int VekTime::GetAsSystemTime(SYSTEMTIME* time, int utc) const {
   // The runtime breaks down no time before 1970.
