@@ -68,7 +68,10 @@ StartChoice ProcessCommandLine(const char* text, WizardData& data, StartServices
   if (pieces.empty()) return StartAt(kWelcomePage);
 
   if (line[0] != '-' && line[0] != '/') {
-    const std::string& file = pieces[0];
+    // The shell hands a file over in quotation marks: such a name is taken whole, since a folder's
+    // name may hold the switch characters.
+    const size_t closing = line[0] == '"' ? line.find('"', 1) : std::string::npos;
+    const std::string file = closing != std::string::npos ? line.substr(1, closing - 1) : pieces[0];
     // Case-sensitive on purpose: only the wizard's own extensions in its own spelling count.
     if (file.find(".gly") != std::string::npos && file.find(".glyi") == std::string::npos)
       return Exit(services.RunViewer(file.c_str()));

@@ -7,7 +7,7 @@
 //   SigWizard -d "PalmPilot"       start from the signature a handheld delivered, or at the page
 //   SigWizard -d "WinCE"           that installs the handheld's signature application
 //
-// A file name cannot contain '-' or '/', which separate switches.
+// A file name outside quotation marks ends at the first '-' or '/', which separate switches.
 #pragma once
 
 #include <string>

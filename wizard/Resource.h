@@ -1,6 +1,9 @@
 // Resource and control identifiers of the signature wizard.
 #pragma once
 
+// The icons and the template of the certificate dialog.
+#include "certinfo/CertificateDialogIds.h"
+
 // Page templates, in the order the sheet shows them.
 #define IDD_WELCOME 107
 #define IDD_DEVICE 109
@@ -17,6 +20,8 @@
 #define IDD_SCANNER_FINISH 125
 #define IDD_SUCCESS_FINISH 110
 #define IDD_WORKING 122
+// The signature file viewer.
+#define IDD_SIGNATURE_VIEW 127
 
 // Pictures and icons.
 #define IDB_HEADER 102
@@ -27,8 +32,6 @@
 #define IDB_PALM_CRADLE 134
 #define IDB_WINCE_DEVICE 140
 #define IDI_WIZARD 120
-#define IDI_FIELD 229
-#define IDI_CERTIFICATE 230
 
 // Controls.
 #define IDC_TITLE 1000
@@ -39,6 +42,7 @@
 #define IDC_VISIT_US 1028
 #define IDC_CAPTURE_FRAME 1030
 #define IDC_CLEAR 1031
+#define IDC_CHANGE_PASSWORD 1032
 #define IDC_PASSWORD 1034
 #define IDC_CONFIRMATION 1035
 #define IDC_FILE_NAME 1036
@@ -49,6 +53,10 @@
 #define IDC_EXISTING_BITMAP 1066
 #define IDC_NEW_BITMAP 1067
 #define IDC_WORKING_TEXT 1083
+#define IDC_VIEW_LIST 1084
+// The viewer's image frame, and its certificate button, which has the id Escape sends.
+#define IDC_VIEW_FRAME 1030
+#define IDC_VIEW_CERTIFICATE 2
 #define IDC_STATIC -1
 
 // Strings.
@@ -104,3 +112,10 @@
 #define IDS_TAKE_IMAGE_FAILED 58
 #define IDS_EMPTY_SIGNATURE 59
 #define IDS_CONFIRM_NO_PASSWORD 60
+#define IDS_VIEW_ERROR_CAPTION 61
+#define IDS_NO_CERTIFICATE_INFO 62
+#define IDS_NEW_PASSWORDS_DIFFER 63
+#define IDS_SAVE_GLY_FAILED 64
+#define IDS_NEW_PASSWORD_TITLE 65
+#define IDS_NEW_PASSWORD_LABEL 66
+#define IDS_CONFIRM_PASSWORD_LABEL 67

@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "Pages.h"
 #include "Resource.h"
+#include "SecretBuffer.h"
 #include "WizardData.h"
 #include "WorkingWindow.h"
 
@@ -20,20 +21,6 @@ namespace {
 constexpr long kValiditySeconds = 157766400;
 
 constexpr WORD kPasswordProtected = 0x0800;
-
-// A text box read into a buffer that is wiped when it goes: it may hold a password.
-class SecretText {
- public:
-  SecretText(HWND page, int id) { GetDlgItemTextA(page, id, text_, kTextSize); }
-  ~SecretText() { SecureZeroMemory(text_, sizeof text_); }
-  SecretText(const SecretText&) = delete;
-  SecretText& operator=(const SecretText&) = delete;
-
-  const char* Get() const { return text_; }
-
- private:
-  char text_[kTextSize] = {};
-};
 
 bool FileExists(const char* path) {
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -140,7 +127,8 @@ LRESULT SavingPage::OnNext() {
   CopyText(data.signatureFilePath, path.c_str());
 
   {
-    const SecretText confirmation(Page(), IDC_CONFIRMATION);
+    SecretBuffer<kTextSize> confirmation;
+    confirmation.ReadItem(Page(), IDC_CONFIRMATION);
     GetDlgItemTextA(Page(), IDC_PASSWORD, data.password, kTextSize);
     if (std::strcmp(data.password, confirmation.Get()) != 0)
       return Refuse(IDS_PASSWORDS_DIFFER, IDC_PASSWORD);

@@ -4,12 +4,15 @@
 #include "Messages.h"
 #include "Resource.h"
 #include "Sheet.h"
+#include "SignatureView.h"
 
 #include <MarlinTk.h>
 #include <marlin/ScopedHandle.h>
 
 #include <commctrl.h>
 #include <objbase.h>
+
+#include <cstring>
 
 namespace wizard {
 namespace {
@@ -32,9 +35,15 @@ class RunServices {
 
 }  // namespace
 
-int PendingStartServices::RunViewer(const char*) {
-  ShowMessage(nullptr, IDS_OPEN_FILE_FAILED, IDS_CAPTION_WARNING);
-  return -1;
+int PendingStartServices::RunViewer(const char* path) {
+  char buffer[kViewPathSize] = {};
+  const size_t length = strnlen(path, kTextSize);
+  if (length == 0 || length >= kTextSize) {
+    ShowMessage(nullptr, IDS_OPEN_FILE_FAILED, IDS_CAPTION_ERROR);
+    return -1;
+  }
+  std::memcpy(buffer, path, length);
+  return ViewSignatureFile(GetModuleHandleA(nullptr), buffer, nullptr);
 }
 
 int WizardProgram::Run(const char* commandLine, StartServices& services) {

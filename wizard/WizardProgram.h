@@ -9,8 +9,8 @@ namespace wizard {
 // Marks that a wizard runs; a second one refuses to start.
 constexpr char kInstanceMutexName[] = "Lumeda Signature Wizard is running";
 
-// The command line's services as far as this wizard offers them: no handheld software, no input
-// files and no viewer yet, each of which ends the start with its message.
+// The command line's services as far as this wizard offers them: the signature file viewer, but no
+// handheld software and no input files yet, each of which ends the start with its message.
 class PendingStartServices : public StartServices {
  public:
   bool HandheldApplicationInstalled(Handheld) override { return false; }

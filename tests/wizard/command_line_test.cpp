@@ -137,8 +137,23 @@ TEST(CommandLine, DeliveredHandheldSignatures) {
 TEST(CommandLine, FileNames) {
   const Case cases[] = {
       {"C:\\Sigs\\jane.gly", false, 7, 0, 0, {"view:C:\\Sigs\\jane.gly"}, ""},
-      // Quotation marks are part of the name tried.
-      {"\"C:\\My Sigs\\jane.gly\"", false, 7, 0, 0, {"view:\"C:\\My Sigs\\jane.gly\""}, ""},
+      // A name in quotation marks, as the shell hands a file over, is taken whole without them,
+      // switch characters in folder names included.
+      {"\"C:\\My Sigs\\jane.gly\"", false, 7, 0, 0, {"view:C:\\My Sigs\\jane.gly"}, ""},
+      {"\"C:\\Jean-Paul\\2026/12\\jp.gly\" -h",
+       false,
+       7,
+       0,
+       0,
+       {"view:C:\\Jean-Paul\\2026/12\\jp.gly"},
+       ""},
+      {"\"C:\\in\\my-sig.pps\"",
+       true,
+       0,
+       wizard::kSignatureInputPage,
+       0,
+       {"load:C:\\in\\my-sig.pps"},
+       "C:\\in\\my-sig.gly"},
       // The tests are case-sensitive: an upper-case extension is no known file at all.
       {"JANE.GLY", false, -1, 0, IDS_OPEN_FILE_FAILED, {}, ""},
       {"C:\\in\\sig.pps",
@@ -156,7 +171,7 @@ TEST(CommandLine, FileNames) {
        {"load:C:\\in\\my.sig.glyi"},
        "C:\\in\\my.sig.gly"},
       {"notes.txt", false, -1, 0, IDS_OPEN_FILE_FAILED, {}, ""},
-      // A '-' ends the name: only "C:\in\my" is tried.
+      // Without quotation marks a '-' ends the name: only "C:\in\my" is tried.
       {"C:\\in\\my-sig.pps", false, -1, 0, IDS_OPEN_FILE_FAILED, {}, ""},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Draws the signature wizard's bitmaps and icons into this folder.
+# Draws the signature wizard's bitmaps and icons into this folder (the two icons of the certificate
+# dialog, which the control shows too, into certinfo/res).
 #
 # The build uses the .bmp and .ico files committed next to this script; run it
 # again only after changing a picture here. Needs ImageMagick 6 (`convert`),
@@ -780,7 +781,7 @@ owwwwwwwwwwwwwwo
 ................
 EOF
 png_layer "$tmp/field-32.png" 32 "$(field_icon_mvg 32 2.4 1.5)"
-ico field.ico "$tmp/field-16.png" "$tmp/field-32.png"
+ico ../../certinfo/res/field.ico "$tmp/field-16.png" "$tmp/field-32.png"
 
 grid_layer "$tmp/certificate-16.png" <<'EOF'
 ................
@@ -802,4 +803,4 @@ oooooooooddddooo
 EOF
 png_layer "$tmp/certificate-32.png" 32 "$(certificate_icon_mvg 32 1.5 1)"
 png_layer "$tmp/certificate-48.png" 48 "$(certificate_icon_mvg 48 1 1)"
-ico certificate.ico "$tmp/certificate-16.png" "$tmp/certificate-32.png" "$tmp/certificate-48.png"
+ico ../../certinfo/res/certificate.ico "$tmp/certificate-16.png" "$tmp/certificate-32.png" "$tmp/certificate-48.png"

@@ -1,0 +1,35 @@
+// Reading a certificate information record (the toolkit's BuildCertificateInfo and Verify write
+// it) into the texts the certificate dialog shows.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace marlin::certinfo {
+
+// The six values of a certificate, as the dialog shows them.
+struct CertificateTexts {
+  std::string serialNumber;
+  std::string issuer;
+  std::string validFrom;
+  std::string validTo;
+  std::string subject;
+  // Ten groups of four upper-case hexadecimal digits, each followed by a space.
+  std::string thumbprint;
+};
+
+// `seconds` since 1970 broken down as local time, as "Monday, April 13, 2000 09:30:00 AM"; empty
+// when the C runtime cannot break it down.
+std::string LongLocalTime(int64_t seconds);
+
+// A validity date of the record (unsigned seconds, 0xFFFFFFFF for none) in the long form, or
+// "unknown".
+std::string ValidityText(uint32_t seconds);
+
+// Reads the record in `record`. False, with `texts` untouched, when the block is missing or does
+// not hold a whole record: the thumbprint, the two dates and three terminated texts.
+bool ReadCertificateRecord(HGLOBAL record, CertificateTexts* texts);
+
+}  // namespace marlin::certinfo

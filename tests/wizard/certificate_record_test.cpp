@@ -1,0 +1,204 @@
+// The certificate information record: written by the toolkit for an identity's certificate and
+// read back into the texts the certificate dialog shows, checked against the certificate itself
+// (decoded with CryptoAPI); damaged records are refused whole.
+#include "ByteBuilder.h"
+#include "ScopedTimeZone.h"
+
+#include <CertificateRecord.h>
+#include <MarlinTk.h>
+#include <marlin/ScopedHandle.h>
+
+#include <gtest/gtest.h>
+#include <wincrypt.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+using marlin::certinfo::CertificateTexts;
+using marlin::certinfo::ReadCertificateRecord;
+using Bytes = std::vector<uint8_t>;
+
+constexpr long kFiveYears = 157766400;
+
+// A block holding `bytes`.
+marlin::GlobalBlock BlockOf(const Bytes& bytes) {
+  marlin::GlobalBlock block;
+  if (!block.AllocateZeroed(bytes.size())) return block;
+  marlin::GlobalLockGuard memory(block.Get());
+  if (!bytes.empty()) std::memcpy(memory.Bytes(), bytes.data(), bytes.size());
+  return block;
+}
+
+Bytes BytesOf(HGLOBAL block) {
+  marlin::GlobalLockGuard memory(block);
+  return Bytes(memory.Bytes(), memory.Bytes() + memory.Size());
+}
+
+// The UTC wall-clock time of `time` in the dialog's long form.
+std::string LongForm(const SYSTEMTIME& time) {
+  struct tm parts = {};
+  parts.tm_year = time.wYear - 1900;
+  parts.tm_mon = time.wMonth - 1;
+  parts.tm_mday = time.wDay;
+  parts.tm_hour = time.wHour;
+  parts.tm_min = time.wMinute;
+  parts.tm_sec = time.wSecond;
+  parts.tm_wday = time.wDayOfWeek;
+  char text[128] = {};
+  std::strftime(text, sizeof text, "%A, %B %d, %Y %I:%M:%S %p", &parts);
+  return text;
+}
+
+class CertificateRecord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(InitMarlinTk(), MTK_OK);
+    SYSTEMTIME from = {};
+    GetSystemTime(&from);
+    FILETIME file = {};
+    SystemTimeToFileTime(&from, &file);
+    ULARGE_INTEGER ticks = {{file.dwLowDateTime, file.dwHighDateTime}};
+    ticks.QuadPart += static_cast<ULONGLONG>(kFiveYears) * 10000000ull;
+    file = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME to = {};
+    FileTimeToSystemTime(&file, &to);
+    ASSERT_EQ(identity_.CreateSelfSigned("Jane Doe", from, to), MTK_OK);
+    // The certificate is the last part of the identity's blob.
+    DWORD length = 0;
+    ASSERT_EQ(identity_.GetObjLen(&length), MTK_OK);
+    Bytes blob(length);
+    ASSERT_EQ(identity_.GetObjectA(blob.data(), &length), MTK_OK);
+    const size_t keyLength = marlin_testing::GetU32(blob, 8);
+    const size_t at = 12 + keyLength;
+    ASSERT_LE(at + 8, blob.size());
+    ASSERT_EQ(marlin_testing::GetU32(blob, at), 3u);
+    der_.assign(blob.begin() + at + 8, blob.end());
+    ASSERT_EQ(der_.size(), marlin_testing::GetU32(blob, at + 4));
+  }
+  void TearDown() override { UninitMarlinTk(); }
+
+  marlin_testing::ScopedTimeZone zone_{"PST8PDT"};
+  VekDigId identity_;
+  Bytes der_;
+};
+
+TEST_F(CertificateRecord, TheIdentitysRecordReadsBackAsItsCertificateSays) {
+  marlin::GlobalBlock block;
+  ASSERT_TRUE(block.AllocateZeroed(128));
+  const HGLOBAL built = BuildCertificateInfo(&identity_, block.Get());
+  ASSERT_EQ(built, block.Get()) << "the movable block keeps its handle";
+  CertificateTexts texts;
+  ASSERT_TRUE(ReadCertificateRecord(block.Get(), &texts));
+
+  PCCERT_CONTEXT certificate =
+      CertCreateCertificateContext(X509_ASN_ENCODING, der_.data(), static_cast<DWORD>(der_.size()));
+  ASSERT_NE(certificate, nullptr);
+  BYTE sha1[20];
+  DWORD sha1Length = sizeof sha1;
+  ASSERT_TRUE(
+      CertGetCertificateContextProperty(certificate, CERT_SHA1_HASH_PROP_ID, sha1, &sha1Length));
+  std::string thumbprint;
+  for (int i = 0; i < 20; i += 2) {
+    char group[8];
+    snprintf(group, sizeof group, "%02X%02X ", sha1[i], sha1[i + 1]);
+    thumbprint += group;
+  }
+  const CRYPT_INTEGER_BLOB& serial = certificate->pCertInfo->SerialNumber;
+  std::string serialText;
+  for (DWORD i = 0; i < serial.cbData; ++i) {
+    char pair[4];
+    snprintf(pair, sizeof pair, "%02X", serial.pbData[i]);
+    serialText += pair;
+    if (i % 2 == 1 && i + 1 < serial.cbData) serialText += ' ';
+  }
+  SYSTEMTIME notBefore = {}, notAfter = {};
+  FileTimeToSystemTime(&certificate->pCertInfo->NotBefore, &notBefore);
+  FileTimeToSystemTime(&certificate->pCertInfo->NotAfter, &notAfter);
+  CertFreeCertificateContext(certificate);
+
+  EXPECT_EQ(texts.thumbprint, thumbprint);
+  EXPECT_EQ(texts.thumbprint.size(), 50u);
+  EXPECT_EQ(texts.serialNumber, serialText);
+  EXPECT_EQ(texts.serialNumber.size(), 39u) << "a 16-byte serial in eight groups";
+  EXPECT_EQ(texts.issuer, "CN=Jane Doe");
+  EXPECT_EQ(texts.subject, "CN=Jane Doe");
+  // The dates are the certificate's UTC wall-clock times, whatever the local time zone.
+  EXPECT_EQ(texts.validFrom, LongForm(notBefore));
+  EXPECT_EQ(texts.validTo, LongForm(notAfter));
+}
+
+// The shipped sample identity is valid for twenty years: its end lies past 2038 and still shows.
+TEST_F(CertificateRecord, DatesPast2038ShowAndAMissingDateIsUnknown) {
+  SYSTEMTIME from = {}, to = {};
+  GetSystemTime(&from);
+  from.wMilliseconds = 0;
+  to = from;
+  to.wYear = static_cast<WORD>(to.wYear + 20);
+  if (to.wMonth == 2 && to.wDay == 29) to.wDay = 28;
+  FILETIME file = {};
+  ASSERT_TRUE(SystemTimeToFileTime(&to, &file));
+  ASSERT_TRUE(FileTimeToSystemTime(&file, &to)) << "with its day of the week";
+  VekDigId identity;
+  ASSERT_EQ(identity.CreateSelfSigned("Sample Signer", from, to), MTK_OK);
+  marlin::GlobalBlock block;
+  ASSERT_TRUE(block.AllocateZeroed(128));
+  ASSERT_NE(BuildCertificateInfo(&identity, block.Get()), nullptr);
+  CertificateTexts texts;
+  ASSERT_TRUE(ReadCertificateRecord(block.Get(), &texts));
+  EXPECT_EQ(texts.validFrom, LongForm(from));
+  EXPECT_EQ(texts.validTo, LongForm(to));
+  EXPECT_EQ(marlin::certinfo::ValidityText(0xFFFFFFFFu), "unknown");
+}
+
+TEST_F(CertificateRecord, ADamagedRecordIsRefusedWhole) {
+  marlin::GlobalBlock block;
+  ASSERT_TRUE(block.AllocateZeroed(128));
+  ASSERT_NE(BuildCertificateInfo(&identity_, block.Get()), nullptr);
+  const Bytes whole = BytesOf(block.Get());
+  // Where the serial number, issuer and subject end.
+  const size_t serialEnd = 28 + std::strlen(reinterpret_cast<const char*>(&whole[28]));
+  const size_t issuerEnd =
+      serialEnd + 1 + std::strlen(reinterpret_cast<const char*>(&whole[serialEnd + 1]));
+  const size_t subjectEnd =
+      issuerEnd + 1 + std::strlen(reinterpret_cast<const char*>(&whole[issuerEnd + 1]));
+  ASSERT_EQ(subjectEnd + 1, whole.size());
+
+  const struct {
+    const char* name;
+    size_t keep;  // bytes of the whole record kept
+  } cases[] = {
+      {"no texts", 28},
+      {"shorter than the dates", 23},
+      {"serial number unterminated", serialEnd},
+      {"issuer unterminated", issuerEnd},
+      {"subject unterminated", subjectEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    marlin::GlobalBlock cut = BlockOf(Bytes(whole.begin(), whole.begin() + c.keep));
+    ASSERT_TRUE(cut);
+    CertificateTexts texts;
+    texts.issuer = "kept";
+    EXPECT_FALSE(ReadCertificateRecord(cut.Get(), &texts));
+    EXPECT_EQ(texts.issuer, "kept") << "nothing of a refused record is taken";
+  }
+  CertificateTexts texts;
+  EXPECT_FALSE(ReadCertificateRecord(nullptr, &texts));
+  marlin::GlobalBlock exact = BlockOf(whole);
+  EXPECT_TRUE(ReadCertificateRecord(exact.Get(), &texts)) << "the whole record reads";
+}
+
+TEST(CertificateRecordBuild, RefusesMissingArguments) {
+  marlin::GlobalBlock block;
+  ASSERT_TRUE(block.AllocateZeroed(16));
+  VekDigId empty;
+  EXPECT_EQ(BuildCertificateInfo(nullptr, block.Get()), nullptr);
+  EXPECT_EQ(BuildCertificateInfo(&empty, nullptr), nullptr);
+  EXPECT_EQ(BuildCertificateInfo(&empty, block.Get()), nullptr)
+      << "an identity without a certificate";
+}
+
+}  // namespace
