@@ -49,13 +49,17 @@ std::string ValidityText(uint32_t seconds) {
   return text.empty() ? "unknown" : text;
 }
 
-std::string LongLocalTime(int64_t seconds) {
+std::string FormatLocalTime(int64_t seconds, const char* format) {
   const time_t value = static_cast<time_t>(seconds);
   struct tm local = {};
   if (localtime_s(&local, &value) != 0) return std::string();
   char text[128] = {};
-  const size_t length = std::strftime(text, sizeof text, "%A, %B %d, %Y %I:%M:%S %p", &local);
+  const size_t length = std::strftime(text, sizeof text, format, &local);
   return std::string(text, length);
+}
+
+std::string LongLocalTime(int64_t seconds) {
+  return FormatLocalTime(seconds, "%A, %B %d, %Y %I:%M:%S %p");
 }
 
 bool ReadCertificateRecord(HGLOBAL record, CertificateTexts* texts) {

@@ -20,8 +20,11 @@ struct CertificateTexts {
   std::string thumbprint;
 };
 
-// `seconds` since 1970 broken down as local time, as "Monday, April 13, 2000 09:30:00 AM"; empty
-// when the C runtime cannot break it down.
+// `seconds` since 1970 broken down as local time and formatted with strftime's `format` (at most
+// 127 characters); empty when the C runtime cannot break it down.
+std::string FormatLocalTime(int64_t seconds, const char* format);
+
+// The long form the dialogs show: "Monday, April 13, 2000 09:30:00 AM".
 std::string LongLocalTime(int64_t seconds);
 
 // A validity date of the record (unsigned seconds, 0xFFFFFFFF for none) in the long form, or

@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 
 #include "Resource.h"
+#include "VendorSite.h"
 
 #include <marlin/com/Module.h>
 
@@ -12,9 +13,16 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     case WM_INITDIALOG:
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
-        EndDialog(dialog, LOWORD(wparam));
-        return TRUE;
+      switch (LOWORD(wparam)) {
+        case IDC_WEB_SITE:
+          // The box has done its job once the user goes to the site.
+          OpenWebSite(dialog);
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDOK:
+        case IDCANCEL:
+          EndDialog(dialog, LOWORD(wparam));
+          return TRUE;
       }
       break;
   }

@@ -6,14 +6,19 @@
 #include "MarlinCtrl_h.h"
 #include "Resource.h"
 #include "SignatureDrawing.h"
+#include "SignatureInfoDialog.h"
+#include "VendorSite.h"
 
+#include <marlin/Automation.h>
 #include <marlin/HResult.h>
+#include <marlin/ScopedMenu.h>
 #include <marlin/Settings.h>
 #include <marlin/com/Module.h>
 #include <marlin/ole/DispatchArguments.h>
 #include <marlin/ole/Himetric.h>
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace marlin::control {
@@ -45,6 +50,9 @@ const marlin::ole::ControlClass kClass = {
     sizeof kPropertyPages / sizeof kPropertyPages[0],
     false,
 };
+
+// Word's Document.PrintOut takes fourteen optional arguments.
+constexpr size_t kPrintOutArguments = 14;
 
 // The whole block's bytes, or none.
 std::vector<uint8_t> BytesOf(HGLOBAL block, SIZE_T count) {
@@ -201,6 +209,87 @@ bool CMarlinCtrl::OnCreate() {
 void CMarlinCtrl::OnDestroy() { m_bVerified = FALSE; }
 
 void CMarlinCtrl::OnSetFocus() { InvalidateControl(); }
+
+void CMarlinCtrl::OnContextMenu(POINT screenPoint) {
+  HWND window = Window();
+  if (!window) return;
+  // From the keyboard (Shift+F10, the menu key) there is no mouse position: the menu opens at the
+  // control's corner.
+  if (screenPoint.x == -1 && screenPoint.y == -1) {
+    screenPoint = {0, 0};
+    ClientToScreen(window, &screenPoint);
+  }
+  const marlin::ScopedMenu menu(
+      LoadMenuW(marlin::com::Module::Instance(), MAKEINTRESOURCEW(IDR_CONTEXT_MENU)));
+  HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;
+  if (!popup) return;
+  TrackPopupMenu(popup, TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, 0, window, nullptr);
+}
+
+void CMarlinCtrl::OnCommand(WORD id) {
+  // A command that runs out of memory simply does not happen: nothing may leave the window's
+  // procedure.
+  try {
+    switch (id) {
+      case ID_SECURE_PRINT:
+        OnSecurePrint();
+        break;
+      case ID_SIGNATURE_INFO:
+        OnShowSignatureInfo();
+        break;
+      case ID_DOWNLOAD:
+        OnDownload();
+        break;
+      case ID_ABOUT:
+        ShowAboutBox(nullptr);
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void CMarlinCtrl::OnSecurePrint() {
+  // The live face is for this print alone: whatever the print does, the flag goes and the window
+  // shows the control as it is again.
+  struct SecurePrint {
+    explicit SecurePrint(CMarlinCtrl& printed) : control(printed) { control.m_bSecurePrint = TRUE; }
+    ~SecurePrint() {
+      control.m_bSecurePrint = FALSE;
+      control.InvalidateControl();
+    }
+    SecurePrint(const SecurePrint&) = delete;
+    SecurePrint& operator=(const SecurePrint&) = delete;
+    CMarlinCtrl& control;
+  } printing(*this);
+  // A container without a document to print prints nothing; there is nothing to tell the user.
+  PrintContainerDocument();
+}
+
+HRESULT CMarlinCtrl::PrintContainerDocument() {
+  IOleClientSite* site = ClientSite();
+  if (!site) return E_UNEXPECTED;
+  marlin::ComPtr<IOleContainer> container;
+  MARLIN_RETURN_IF_FAILED(site->GetContainer(container.Receive()));
+  HRESULT hr = E_NOINTERFACE;
+  const marlin::ComPtr<IOleObject> object = container.As<IOleObject>(&hr);
+  MARLIN_RETURN_IF_FAILED(hr);
+  const marlin::ComPtr<IDispatch> document = object.As<IDispatch>(&hr);
+  MARLIN_RETURN_IF_FAILED(hr);
+  // Every argument left out: the whole document with the container's defaults.
+  const std::vector<marlin::Variant> arguments(kPrintOutArguments, marlin::Variant::Missing());
+  return marlin::Call(document.Get(), L"PrintOut", arguments).hr;
+}
+
+void CMarlinCtrl::OnShowSignatureInfo() {
+  const bool verified = m_bVerified != FALSE;
+  SignatureInfoDialog dialog(ReadSignerFacts(m_hSignerInfo.Get(), verified), verified,
+                             m_hCertInfo.Get());
+  dialog.Run(marlin::com::Module::Instance(), Window());
+}
+
+void CMarlinCtrl::OnDownload() { OpenDownloadPage(Window()); }
 
 bool CMarlinCtrl::AllocateResultBlocks() {
   return m_hSigImage.AllocateZeroed(kResultBlockBytes) &&

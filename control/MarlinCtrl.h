@@ -44,12 +44,21 @@ class CMarlinCtrl final : public marlin::ole::OleControl, private SignatureState
   bool OnCreate() override;
   void OnDestroy() override;
   void OnSetFocus() override;
+  void OnContextMenu(POINT screenPoint) override;
+  void OnCommand(WORD id) override;
 
  private:
   // The signing run (a control without a token) and the verification run (one with a token),
   // started when the window is made.
   void SignContent();
   void VerifyContent();
+
+  // The commands of the popup menu.
+  void OnSecurePrint();
+  void OnShowSignatureInfo();
+  void OnDownload();
+  // Prints the document that contains the control through the container's automation.
+  HRESULT PrintContainerDocument();
 
   // Allocates the three result blocks Verify fills; false without memory.
   bool AllocateResultBlocks();

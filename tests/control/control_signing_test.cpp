@@ -13,6 +13,7 @@
 #include "SignatureFileFixture.h"
 #include "TempDir.h"
 #include "WizardDriver.h"
+#include "signed_document_test.h"
 #include "word_test_support.h"
 
 #include <DocumentFile.h>
@@ -55,93 +56,26 @@ using wordhost_testing::Object;
 using wordhost_testing::Variant;
 using Bytes = std::vector<uint8_t>;
 
-constexpr wchar_t kProgId[] = L"MARLIN.MarlinCtrl.1";
-constexpr char kPassword[] = "Correct-Horse-7";
-constexpr char kMissingEntries[] =
-    "Lumeda Warning: You must enter a Signature filename and a password to continue.";
-// The control's window, 300 x 100 pixels.
-constexpr int kControlWidth = 300, kControlHeight = 100;
-
-// The sample document: an inline picture ends the first line, the control stands in the empty
-// fourth paragraph, and a text box floats beside the text.
-constexpr wchar_t kSampleText[] =
-    L"Purchase order 1042\rDelivery of forty chairs to the Lyon office.\r"
-    L"Approved by the undersigned:\r\rThank you.";
-constexpr long kPictureAt = 19;  // after "Purchase order 1042"
-
+using control_testing::ChangeOneCharacter;
+using control_testing::ControlData;
+using control_testing::ControlProperties;
+using control_testing::FileExists;
+using control_testing::Item;
+using control_testing::kControlHeight;
+using control_testing::kControlWidth;
+using control_testing::kPassword;
+using control_testing::PlayedEnhMetafile;
+using control_testing::PlayedPicture;
+using control_testing::PrintedPage;
+using control_testing::RangeOfText;
+using control_testing::Replace;
+using control_testing::SharedSignedDocument;
+using control_testing::ShareSignedDocument;
+using control_testing::SignedDocumentTest;
 using wordhost_testing::Wide;
 
-// ---------------------------------------------------------------------------------------------
-// What the control keeps in the document
-
-struct ControlProperties {
-  Bytes token, safe, invalid;
-};
-
-// The control's saved data: version, extent, MarlinMode, then the token and the two pictures as
-// counted blobs. False when the bytes do not hold that.
-bool ParseControlProperties(const Bytes& data, ControlProperties* properties) {
-  size_t at = 14;
-  if (data.size() < at) return false;
-  for (Bytes* blob : {&properties->token, &properties->safe, &properties->invalid}) {
-    if (data.size() - at < 4) return false;
-    const uint32_t count = marlin_testing::GetU32(data, at);
-    at += 4;
-    if (data.size() - at < count) return false;
-    blob->assign(data.begin() + at, data.begin() + at + count);
-    at += count;
-  }
-  return at == data.size();
-}
-
-// The control's inline shape in a document file; null when it has none.
-const wordhost::InlineShapeData* ControlData(const wordhost::Document& document) {
-  for (size_t i = 0; i < document.inlineShapes().Count(); ++i) {
-    if (document.inlineShapes().At(i)->data().progId == kProgId)
-      return &document.inlineShapes().At(i)->data();
-  }
-  return nullptr;
-}
-
-// A persisted picture played the way the control plays it, into a window-sized rectangle.
-PixelGrid PlayedPicture(const Bytes& blob) {
-  marlin::control::MetafilePicture picture(L"picture");
-  if (!picture.FromBlob(blob) || picture.Empty()) return PixelGrid();
-  return PixelGrid::Drawn(kControlWidth, kControlHeight, [&picture](HDC dc) {
-    const RECT all = {0, 0, kControlWidth, kControlHeight};
-    picture.Draw(dc, all);
-  });
-}
-
-// An enhanced metafile played onto a white grid of `width` x `height`.
-PixelGrid PlayedEnhMetafile(HENHMETAFILE metafile, int width, int height) {
-  return PixelGrid::Drawn(width, height, [metafile, width, height](HDC dc) {
-    const RECT all = {0, 0, width, height};
-    PlayEnhMetaFile(dc, metafile, &all);
-  });
-}
-
-PixelGrid PlayedEnhMetafile(const Bytes& bits, int width, int height) {
-  HENHMETAFILE metafile = SetEnhMetaFileBits(static_cast<UINT>(bits.size()), bits.data());
-  if (!metafile) return PixelGrid();
-  PixelGrid grid = PlayedEnhMetafile(metafile, width, height);
-  DeleteEnhMetaFile(metafile);
-  return grid;
-}
-
-// A printed page (one enhanced metafile), played at the screen's resolution.
-PixelGrid PrintedPage(const std::string& path) {
-  HENHMETAFILE page = GetEnhMetaFileA(path.c_str());
-  if (!page) return PixelGrid();
-  ENHMETAHEADER header = {};
-  GetEnhMetaFileHeader(page, sizeof header, &header);
-  // The frame is in hundredths of a millimetre.
-  const int width = MulDiv(header.rclFrame.right - header.rclFrame.left, 96, 2540);
-  const int height = MulDiv(header.rclFrame.bottom - header.rclFrame.top, 96, 2540);
-  PixelGrid grid = PlayedEnhMetafile(page, width, height);
-  DeleteEnhMetaFile(page);
-  return grid;
-}
+constexpr char kMissingEntries[] =
+    "Lumeda Warning: You must enter a Signature filename and a password to continue.";
 
 // ---------------------------------------------------------------------------------------------
 // Scoped changes to the installation
@@ -196,279 +130,8 @@ bool SetBinarySetting(const char* name, const Bytes& value) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The signed sample document, shared by the tests of one build
 
-// A folder of the temporary folder named after the build of the host, the control, the toolkit
-// and this program, so that a rebuilt control never meets a document an older one signed.
-std::string SharedFolder() {
-  uint64_t stamp = 1469598103934665603ull;
-  for (const char* name : {"MARLIN.ocx", "MarlinTk.dll", "wordhost.exe"}) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA((marlin_testing::BuildFolder() + "\\" + name).c_str(),
-                         GetFileExInfoStandard, &data);
-    stamp = (stamp ^ data.ftLastWriteTime.dwLowDateTime) * 1099511628211ull;
-    stamp = (stamp ^ data.ftLastWriteTime.dwHighDateTime) * 1099511628211ull;
-  }
-  char module[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, module, MAX_PATH);
-  WIN32_FILE_ATTRIBUTE_DATA self = {};
-  GetFileAttributesExA(module, GetFileExInfoStandard, &self);
-  stamp = (stamp ^ self.ftLastWriteTime.dwLowDateTime) * 1099511628211ull;
-  char temp[MAX_PATH] = {};
-  GetTempPathA(sizeof temp, temp);
-  char name[64] = {};
-  snprintf(name, sizeof name, "marlin-signed-%016llx", static_cast<unsigned long long>(stamp));
-  return std::string(temp) + name;
-}
-
-std::string SharedSignedDocument() { return SharedFolder() + "\\signed.whd"; }
-
-bool FileExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Keeps a signed document for the other tests: copied under another name first and then renamed,
-// so that no test ever finds half a file.
-void ShareSignedDocument(const std::string& path) {
-  const std::string shared = SharedSignedDocument();
-  if (FileExists(shared)) return;
-  CreateDirectoryA(SharedFolder().c_str(), nullptr);
-  const std::string partial = shared + ".partial";
-  if (CopyFileA(path.c_str(), partial.c_str(), FALSE))
-    MoveFileExA(partial.c_str(), shared.c_str(), MOVEFILE_REPLACE_EXISTING);
-}
-
-// A small grey bitmap file, for the inline picture.
-Bytes GreyBitmapFile() {
-  constexpr uint32_t kSide = 8, kStride = kSide * 3;
-  Bytes b;
-  marlin_testing::PutU16(b, 0x4D42);
-  marlin_testing::PutU32(b, 14 + 40 + kStride * kSide);
-  marlin_testing::PutU32(b, 0);
-  marlin_testing::PutU32(b, 14 + 40);
-  for (uint32_t v : {40u, kSide, kSide}) marlin_testing::PutU32(b, v);
-  marlin_testing::PutU16(b, 1);
-  marlin_testing::PutU16(b, 24);
-  for (uint32_t v : {0u, kStride * kSide, 2835u, 2835u, 0u, 0u}) marlin_testing::PutU32(b, v);
-  b.insert(b.end(), kStride * kSide, 0x80);
-  return b;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reaching into a document
-
-ComPtr<IDispatch> RangeOf(IDispatch* document, long start, long end) {
-  return Object(marlin::Call(document, L"Range", {Variant(start), Variant(end)}));
-}
-
-ComPtr<IDispatch> Item(IDispatch* collection, long index) {
-  return Object(marlin::Call(collection, L"Item", {Variant(index)}));
-}
-
-// The range of the first `text` in the main story of `document`.
-ComPtr<IDispatch> RangeOfText(IDispatch* document, const std::wstring& text) {
-  const std::wstring all =
-      marlin::Get(Object(marlin::Get(document, L"Content")).Get(), L"Text").value.AsText();
-  const size_t at = all.find(text);
-  EXPECT_NE(at, std::wstring::npos) << std::string(text.begin(), text.end());
-  if (at == std::wstring::npos) return ComPtr<IDispatch>();
-  return RangeOf(document, static_cast<long>(at), static_cast<long>(at + text.size()));
-}
-
-// ---------------------------------------------------------------------------------------------
-
-class ControlSigning : public wordhost_testing::WordTest {
- protected:
-  void SetUp() override {
-    // The About box shows on a user's first control only; these tests are past that.
-    ASSERT_TRUE(settings_.Set("FirstTime", "False"));
-    ASSERT_TRUE(hostSettings_.Set("PrinterFolder", folder_.File("printer")));
-    WordTest::SetUp();
-  }
-
-  // The test's signature file, protected by `password`.
-  std::string SignatureFile(const std::string& password = kPassword,
-                            const std::string& name = "jane.gly") {
-    const std::string path = folder_.File(name);
-    if (!FileExists(path)) {
-      EXPECT_EQ(marlin_testing::WriteSignatureFile(path, password), 0) << name;
-    }
-    return path;
-  }
-
-  ComPtr<IDispatch> Documents() { return Object(marlin::Get(word_.Get(), L"Documents")); }
-  ComPtr<IDispatch> Open(const std::string& path) {
-    return Object(marlin::Call(Documents().Get(), L"Open", {Variant(Wide(path))}));
-  }
-  ComPtr<IDispatch> NewDocumentWith(const std::wstring& text) {
-    ComPtr<IDispatch> document = Object(marlin::Call(Documents().Get(), L"Add"));
-    if (document) {
-      EXPECT_TRUE(
-          marlin::Call(RangeOf(document.Get(), 0, 0).Get(), L"InsertBefore", {Variant(text)}).Ok());
-    }
-    return document;
-  }
-
-  // Inserts the control at `at` as the Word signing entry does; its window is made at once and
-  // the signature file dialog it shows is answered as `plan` says.
-  static ComPtr<IDispatch> InsertControl(IDispatch* document, long at, const ChooserPlan& plan,
-                                         ChooserSeen* seen) {
-    ComPtr<IDispatch> shapes = Object(marlin::Get(document, L"InlineShapes"));
-    const Variant missing = Variant::Missing();
-    ChooserDriver driver(plan);
-    const marlin::CallResult added =
-        marlin::Call(shapes.Get(), L"AddOLEObject",
-                     {Variant(kProgId), missing, missing, missing, missing, missing, missing,
-                      Variant::Object(RangeOf(document, at, at).Get())});
-    *seen = driver.Finish();
-    EXPECT_TRUE(added.Ok()) << std::string(added.error.begin(), added.error.end());
-    return Object(added);
-  }
-
-  static ComPtr<IDispatch> ControlOf(IDispatch* shape) {
-    return Object(marlin::Get(Object(marlin::Get(shape, L"OLEFormat")).Get(), L"Object"));
-  }
-  static bool ValidState(IDispatch* shape) {
-    return marlin::Get(ControlOf(shape).Get(), L"ValidState").value.AsBool();
-  }
-
-  // The document's inline shape that holds the control.
-  static ComPtr<IDispatch> ControlShape(IDispatch* document) {
-    ComPtr<IDispatch> shapes = Object(marlin::Get(document, L"InlineShapes"));
-    const long count = marlin::Get(shapes.Get(), L"Count").value.AsLong();
-    for (long i = 1; i <= count; ++i) {
-      ComPtr<IDispatch> shape = Item(shapes.Get(), i);
-      ComPtr<IDispatch> format = Object(marlin::Get(shape.Get(), L"OLEFormat"));
-      if (format && marlin::Get(format.Get(), L"ProgID").value.AsText() == kProgId) return shape;
-    }
-    return ComPtr<IDispatch>();
-  }
-
-  // Saves `document` as `path` and returns what the file keeps of the control.
-  static wordhost::EmbeddedPayload SavedControl(IDispatch* document, const std::string& path) {
-    wordhost::EmbeddedPayload payload;
-    EXPECT_TRUE(marlin::Call(document, L"SaveAs", {Variant(Wide(path))}).Ok());
-    std::unique_ptr<wordhost::Document> saved = wordhost::LoadDocumentFile(Wide(path), nullptr);
-    const wordhost::InlineShapeData* control = saved ? ControlData(*saved) : nullptr;
-    EXPECT_NE(control, nullptr) << path;
-    if (!control) return payload;
-    EXPECT_TRUE(wordhost::EmbeddedPayload::Parse(control->payload, &payload));
-    EXPECT_TRUE(IsEqualCLSID(payload.clsid, CLSID_Marlin));
-    return payload;
-  }
-  static ControlProperties PropertiesOf(const wordhost::EmbeddedPayload& payload) {
-    ControlProperties properties;
-    EXPECT_TRUE(ParseControlProperties(payload.data, &properties))
-        << "saved data of " << payload.data.size() << " bytes";
-    return properties;
-  }
-
-  // Shows the host, activates the control (which makes its window) and brings it to the front.
-  // Null when the control has no window.
-  HWND ActivateOnScreen(IDispatch* shape) {
-    EXPECT_TRUE(marlin::Put(word_.Get(), L"Visible", Variant(true)).Ok());
-    const marlin::CallResult activated = marlin::Call(shape, L"Activate");
-    EXPECT_TRUE(activated.Ok()) << std::string(activated.error.begin(), activated.error.end());
-    return ControlOnScreen(shape);
-  }
-  // A new host in word_, for a test that quit the one it began with.
-  bool StartWord() {
-    word_ = wordhost_testing::StartWord();
-    return static_cast<bool>(word_);
-  }
-  void QuitWord() {
-    marlin::Call(word_.Get(), L"Quit");
-    word_.Reset();
-    ASSERT_TRUE(wordhost_testing::WaitUntilWordGone());
-  }
-  // Shows the host with the control's window in front, as it stands; null when the control has
-  // no window.
-  HWND ControlOnScreen(IDispatch* shape) {
-    EXPECT_TRUE(marlin::Put(word_.Get(), L"Visible", Variant(true)).Ok());
-    ComPtr<IOleWindow> ole = ControlOf(shape).As<IOleWindow>();
-    HWND window = nullptr;
-    if (!ole || ole->GetWindow(&window) != S_OK || !IsWindow(window)) return nullptr;
-    HWND host = GetAncestor(window, GA_ROOT);
-    SetWindowPos(host, HWND_TOP, 0, 0, 900, 740, SWP_SHOWWINDOW);
-    SetForegroundWindow(host);
-    marlin_testing::PumpMessages(300);
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= GetSystemMetrics(SM_CXSCREEN) &&
-                rect.bottom <= GetSystemMetrics(SM_CYSCREEN))
-        << "the control's window lies on the screen";
-    return window;
-  }
-
-  // Opens `path`, activates its control and tells the face it shows.
-  Face FaceAfterOpening(const std::string& path, PixelGrid* grid, Face expected) {
-    ComPtr<IDispatch> document = Open(path);
-    EXPECT_TRUE(document) << path;
-    if (!document) return Face::kOther;
-    ComPtr<IDispatch> shape = ControlShape(document.Get());
-    EXPECT_TRUE(shape);
-    if (!shape) return Face::kOther;
-    HWND window = ActivateOnScreen(shape.Get());
-    EXPECT_NE(window, nullptr);
-    return window ? ShownFace(window, expected, grid) : Face::kOther;
-  }
-
-  // The sample document signed with the test's signature file and saved as `path`; returns the
-  // saved control. The document stays open.
-  wordhost::EmbeddedPayload SignSampleDocument(const std::string& path, ChooserSeen* seen) {
-    const std::string signatureFile = SignatureFile();
-    const std::string picture = folder_.File("grey.bmp");
-    EXPECT_TRUE(marlin_testing::WriteFileBytes(picture, GreyBitmapFile()));
-    ComPtr<IDispatch> document = NewDocumentWith(kSampleText);
-    if (!document) return {};
-    const Variant missing = Variant::Missing();
-    EXPECT_TRUE(
-        marlin::Call(Object(marlin::Get(document.Get(), L"InlineShapes")).Get(), L"AddPicture",
-                     {Variant(Wide(picture)), missing, missing,
-                      Variant::Object(RangeOf(document.Get(), kPictureAt, kPictureAt).Get())})
-            .Ok());
-    ComPtr<IDispatch> box = Object(marlin::Call(
-        Object(marlin::Get(document.Get(), L"Shapes")).Get(), L"AddTextbox",
-        {Variant(1), Variant(330.0f), Variant(90.0f), Variant(150.0f), Variant(40.0f)}));
-    EXPECT_TRUE(box);
-    if (box)
-      marlin::Call(
-          Object(marlin::Get(Object(marlin::Get(box.Get(), L"TextFrame")).Get(), L"TextRange"))
-              .Get(),
-          L"InsertBefore", {Variant(L"Due within thirty days.")});
-    // The empty fourth paragraph, one further on for the picture's character.
-    const long controlAt = static_cast<long>(std::wstring(kSampleText).find(L"\r\rThank")) + 1 + 1;
-    ComPtr<IDispatch> shape = InsertControl(document.Get(), controlAt,
-                                            ChooserPlan::Typing(signatureFile, kPassword), seen);
-    if (!shape) return {};
-    EXPECT_TRUE(ValidState(shape.Get()));
-    return SavedControl(document.Get(), path);
-  }
-
-  // A copy of the signed sample document for this test, signed by an earlier test of this build
-  // or now.
-  std::string SignedDocument() {
-    const std::string copy = folder_.File("signed-copy.whd");
-    if (!FileExists(SharedSignedDocument())) {
-      ChooserSeen seen;
-      const std::string path = folder_.File("signed-here.whd");
-      const ControlProperties signedHere = PropertiesOf(SignSampleDocument(path, &seen));
-      if (signedHere.token.empty()) {
-        ADD_FAILURE() << "the sample document could not be signed";
-        return std::string();
-      }
-      marlin::Call(Object(marlin::Get(word_.Get(), L"ActiveDocument")).Get(), L"Close",
-                   {Variant(0)});
-      ShareSignedDocument(path);
-    }
-    EXPECT_TRUE(CopyFileA(SharedSignedDocument().c_str(), copy.c_str(), FALSE));
-    return copy;
-  }
-
-  marlin_testing::ScopedTempDir folder_;
-  marlin_testing::ScopedUserKey settings_{marlin::kSettingsKeyPath};
-  marlin_testing::ScopedUserKey hostSettings_{"Software\\Lumeda\\WordHost"};
-};
+using ControlSigning = SignedDocumentTest;
 
 // ---------------------------------------------------------------------------------------------
 // Signing and verifying
@@ -521,10 +184,6 @@ TEST_F(ControlSigning, NothingOfTheActiveControlShowsAroundItsWindow) {
 // ---------------------------------------------------------------------------------------------
 // Edits after signing: what the content records invalidates the signature, the rest does not
 
-void Replace(IDispatch* document, const wchar_t* text, const wchar_t* with) {
-  EXPECT_TRUE(marlin::Put(RangeOfText(document, text).Get(), L"Text", Variant(with)).Ok());
-}
-
 void PutFont(IDispatch* range, const wchar_t* property, const Variant& value) {
   EXPECT_TRUE(marlin::Put(Object(marlin::Get(range, L"Font")).Get(), property, value).Ok());
 }
@@ -536,7 +195,6 @@ void Grow(IDispatch* document, const wchar_t* property, float delta) {
   EXPECT_TRUE(marlin::Put(shape.Get(), property, Variant(value + delta)).Ok());
 }
 
-void ChangeOneCharacter(IDispatch* document) { Replace(document, L"forty", L"Forty"); }
 void ChangeOneCharacterAndBack(IDispatch* document) {
   Replace(document, L"forty", L"Forty");
   Replace(document, L"Forty", L"forty");

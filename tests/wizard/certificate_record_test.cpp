@@ -2,6 +2,7 @@
 // read back into the texts the certificate dialog shows, checked against the certificate itself
 // (decoded with CryptoAPI); damaged records are refused whole.
 #include "ByteBuilder.h"
+#include "CertificateDateText.h"
 #include "ScopedTimeZone.h"
 
 #include <CertificateRecord.h>
@@ -37,20 +38,7 @@ Bytes BytesOf(HGLOBAL block) {
   return Bytes(memory.Bytes(), memory.Bytes() + memory.Size());
 }
 
-// The UTC wall-clock time of `time` in the dialog's long form.
-std::string LongForm(const SYSTEMTIME& time) {
-  struct tm parts = {};
-  parts.tm_year = time.wYear - 1900;
-  parts.tm_mon = time.wMonth - 1;
-  parts.tm_mday = time.wDay;
-  parts.tm_hour = time.wHour;
-  parts.tm_min = time.wMinute;
-  parts.tm_sec = time.wSecond;
-  parts.tm_wday = time.wDayOfWeek;
-  char text[128] = {};
-  std::strftime(text, sizeof text, "%A, %B %d, %Y %I:%M:%S %p", &parts);
-  return text;
-}
+std::string LongForm(const SYSTEMTIME& time) { return marlin_testing::CertificateDateText(time); }
 
 class CertificateRecord : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 // the signature drawn with the mouse, the name and passwords typed, the file saved and opened
 // again with the toolkit.
 #include "GuiDriver.h"
+#include "RecordingBrowser.h"
 #include "Resource.h"
 #include "ScopedUserKey.h"
 #include "Screenshot.h"
@@ -565,6 +566,28 @@ TEST_F(WizardWalk, OnlyOneWizardRuns) {
   EXPECT_TRUE(IsWindowVisible(sheet.Get())) << "the first wizard is unaffected";
   sheet.Press(WizardSheet::kCancel);
   EXPECT_EQ(first.WaitForExit(), 0);
+}
+
+// "Visit us..." on the success page starts the user's web browser on the vendor's site.
+TEST_F(WizardWalk, VisitUsOpensTheWebSiteInTheBrowser) {
+  const marlin_testing::ScopedTempDir logs;
+  const marlin_testing::ScopedRecordingBrowser browser(logs.File("browser.txt"));
+  ASSERT_TRUE(browser.Registered());
+  ChildProcess wizard("SigWizard.exe", "");
+  const WizardSheet sheet = Sheet(wizard);
+  ASSERT_NE(ToInputPage(sheet), nullptr);
+  sheet.DrawStroke(Zigzag(10, 10));
+  ASSERT_NE(ToSavingPage(sheet, "Jane Doe"), nullptr);
+  FillSavingPage(sheet, "jane", "pw", "pw");
+  sheet.Press(WizardSheet::kNext);
+  HWND success = sheet.WaitForPage(IDC_VISIT_US, 30000);
+  ASSERT_NE(success, nullptr);
+  marlin_testing::Click(GetDlgItem(success, IDC_VISIT_US));
+  const std::vector<std::string> starts = browser.Starts(1);
+  ASSERT_EQ(starts.size(), 1u) << "the browser was started once";
+  EXPECT_TRUE(marlin_testing::EndsWith(starts[0], "https://www.lumeda.example/")) << starts[0];
+  sheet.Press(WizardSheet::kFinish);
+  EXPECT_EQ(wizard.WaitForExit(), 0);
 }
 
 TEST_F(WizardWalk, CommandLines) {

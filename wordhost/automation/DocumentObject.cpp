@@ -37,6 +37,13 @@ DocumentObject::DocumentObject(ApplicationObject* application, std::unique_ptr<D
   selection_->Position().MarkAsInsertionPoint();
 }
 
+IUnknown* DocumentObject::FindInterface(REFIID iid) {
+  if (iid == IID_IParseDisplayName || iid == IID_IOleContainer)
+    return static_cast<IOleContainer*>(this);
+  if (iid == IID_IOleObject) return static_cast<IOleObject*>(this);
+  return DispatchObject::FindInterface(iid);
+}
+
 void DocumentObject::Detach() {
   for (auto& running : running_) running.second->Close();
   running_.clear();
@@ -79,7 +86,7 @@ HRESULT DocumentObject::Embed(const std::wstring& progId, size_t position,
   marlin::ComPtr<EmbeddedObject> object;
   // A new object keeps the extent it comes with, and that is the shape's natural size, as in Word;
   // one that does not tell a usable extent gets the default box.
-  HRESULT hr = EmbeddedObject::Create(clsid, application_->HostWindow(), nullptr, nullptr,
+  HRESULT hr = EmbeddedObject::Create(clsid, application_->HostWindow(), this, nullptr, nullptr,
                                       EmbeddedPayload::kStream, &object);
   if (FAILED(hr)) {
     model_->inlineShapes().Delete(*added);
@@ -117,8 +124,8 @@ EmbeddedObject* DocumentObject::RunningObject(const std::shared_ptr<InlineShape>
   }
   marlin::ComPtr<EmbeddedObject> object;
   const SIZEL extent = ExtentOf(shape->data());
-  const HRESULT hr = EmbeddedObject::Create(payload.clsid, application_->HostWindow(), &extent,
-                                            &payload.data, payload.persistence, &object);
+  const HRESULT hr = EmbeddedObject::Create(payload.clsid, application_->HostWindow(), this,
+                                            &extent, &payload.data, payload.persistence, &object);
   if (FAILED(hr)) {
     Fail(hr, L"The embedded object is not running.");
     return nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Dispatch.h"
+#include "DocumentContainer.h"
 
 #include <Anchor.h>
 #include <CharFormat.h>
@@ -22,8 +23,11 @@ class ApplicationObject;
 class EmbeddedObject;
 class RangeObject;
 
-class DocumentObject final : public DispatchObject<IWordDocument> {
+// Also the container of its embedded objects (DocumentContainer), as Word's document is.
+class DocumentObject final : public DispatchObject<IWordDocument>, public DocumentContainer {
  public:
+  MARLIN_FORWARD_IUNKNOWN
+
   // A new document, or one read from `path` (model given).
   DocumentObject(ApplicationObject* application, std::wstring name);
   DocumentObject(ApplicationObject* application, std::unique_ptr<Document> model,
@@ -79,6 +83,9 @@ class DocumentObject final : public DispatchObject<IWordDocument> {
   void DeactivateObjects();
   // Keeps the windows of active objects over their shapes after the document moved.
   void MoveActiveObjects();
+
+ protected:
+  IUnknown* FindInterface(REFIID iid) override;
 
  private:
   ApplicationObject* application_;  // not counted: the application holds its documents

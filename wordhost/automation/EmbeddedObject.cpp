@@ -8,10 +8,10 @@
 
 namespace wordhost {
 
-HRESULT EmbeddedObject::Create(REFCLSID clsid, HWND parent, const SIZEL* extentHimetric,
-                               const std::vector<uint8_t>* data, uint32_t persistence,
-                               marlin::ComPtr<EmbeddedObject>* out) {
-  marlin::ComPtr<EmbeddedObject> site(new EmbeddedObject(parent));
+HRESULT EmbeddedObject::Create(REFCLSID clsid, HWND parent, IOleContainer* container,
+                               const SIZEL* extentHimetric, const std::vector<uint8_t>* data,
+                               uint32_t persistence, marlin::ComPtr<EmbeddedObject>* out) {
+  marlin::ComPtr<EmbeddedObject> site(new EmbeddedObject(parent, container));
   HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                 IID_IOleObject, site->object_.ReceiveVoid());
   if (FAILED(hr)) return hr;
@@ -174,6 +174,7 @@ void EmbeddedObject::Close() {
   object_->Close(OLECLOSE_NOSAVE);
   object_->SetClientSite(nullptr);
   object_.Reset();
+  container_ = nullptr;
 }
 
 // --- IUnknown
@@ -216,8 +217,9 @@ HRESULT EmbeddedObject::GetMoniker(DWORD, DWORD, IMoniker** moniker) {
   return E_NOTIMPL;
 }
 HRESULT EmbeddedObject::GetContainer(IOleContainer** container) {
-  if (container) *container = nullptr;
-  return E_NOINTERFACE;
+  if (!container) return E_POINTER;
+  *container = marlin::ComPtr<IOleContainer>::Share(container_).Detach();
+  return *container ? S_OK : E_NOINTERFACE;
 }
 HRESULT EmbeddedObject::ShowObject() { return S_OK; }
 HRESULT EmbeddedObject::OnShowWindow(BOOL) { return S_OK; }

@@ -22,10 +22,11 @@ class EmbeddedObject final : public IOleClientSite,
   // Creates the object of `clsid` in this process, initialised new (no data) or from the data it
   // saved before (through its stream, or a property bag when that is how it saved), with its
   // client site set first when it asks for that, and given extentHimetric unless that is null
-  // (it then keeps the extent it has). Does not activate it.
-  static HRESULT Create(REFCLSID clsid, HWND parent, const SIZEL* extentHimetric,
-                        const std::vector<uint8_t>* data, uint32_t persistence,
-                        marlin::ComPtr<EmbeddedObject>* out);
+  // (it then keeps the extent it has). Does not activate it. `container` is the document that holds
+  // the object, which its site names as its container until the object is closed.
+  static HRESULT Create(REFCLSID clsid, HWND parent, IOleContainer* container,
+                        const SIZEL* extentHimetric, const std::vector<uint8_t>* data,
+                        uint32_t persistence, marlin::ComPtr<EmbeddedObject>* out);
 
   // The object's extent in HIMETRIC as it tells it; false when it does not.
   bool Extent(SIZEL* himetric);
@@ -117,11 +118,13 @@ class EmbeddedObject final : public IOleClientSite,
   void STDMETHODCALLTYPE OnClose() override;
 
  private:
-  explicit EmbeddedObject(HWND parent) : parent_(parent) {}
+  EmbeddedObject(HWND parent, IOleContainer* container) : parent_(parent), container_(container) {}
   ~EmbeddedObject() = default;
 
   LONG refs_ = 1;
   HWND parent_;
+  // Not counted: the document holds its objects and closes them before it goes.
+  IOleContainer* container_;
   RECT position_ = {};
   bool active_ = false;
   DWORD adviseCookie_ = 0;
