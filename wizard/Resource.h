@@ -2,7 +2,7 @@
 #pragma once
 
 // The icons and the template of the certificate dialog.
-#include "certinfo/CertificateDialogIds.h"
+#include "../certinfo/CertificateDialogIds.h"
 
 // Page templates, in the order the sheet shows them.
 #define IDD_WELCOME 107
