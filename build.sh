@@ -214,7 +214,7 @@ cmd_bench() {
 
 # Scenes of the screenshot program and the pictures they become in docs/.
 SCREENSHOTS=(dialog106 mouse-window wizard-welcome wizard-input wizard-saving wordhost-window
-  wordhost-control-active wordhost-control-inactive)
+  wordhost-control-active wordhost-control-inactive wizard-viewer certificate-dialog)
 
 take_screenshots() {
   local out="$X64/screens" scene

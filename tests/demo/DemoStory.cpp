@@ -56,6 +56,28 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+constexpr char kViewCaption[] = "Lumeda Signature View";
+constexpr char kCertificateCaption[] = "Certificate Information";
+constexpr char kInfoCaption[] = "Signature Information";
+// The items of the certificate dialog and of the Signature Information dialog.
+constexpr int kCertificateList = 211, kCertificateValue = 212, kSubjectRow = 4;
+constexpr int kCertificateButton = 206, kSignerItem = 207, kDateItem = 208, kStatusItem = 209;
+
+// The value the certificate dialog shows for row `row`, chosen with the keyboard.
+std::string CertificateValue(HWND dialog, int row) {
+  marlin_testing::Click(GetDlgItem(dialog, kCertificateList));
+  marlin_testing::PressKey(VK_HOME);
+  marlin_testing::PressKey(VK_DOWN, row);
+  marlin_testing::PumpMessages(200);
+  return marlin_testing::ItemText(dialog, kCertificateValue);
+}
+
+DWORD ProcessOf(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process;
+}
+
 // A signature as a hand writes it, in a 100 x 40 box: a capital D, a run of joined loops, and a
 // stroke underneath; laid into `window`'s client area.
 std::vector<std::vector<POINT>> Signature(HWND window) {
@@ -108,6 +130,8 @@ int DemoStory::Run() {
   const Step steps[] = {
       {"The signature wizard makes a signature file from a signature drawn with the mouse",
        &DemoStory::MakeSignatureFile},
+      {"The wizard's viewer opens the new signature file after its password, with its certificate",
+       &DemoStory::ViewTheSignatureFile},
       {"The template patcher asks once and adds the opening macro to the normal template",
        &DemoStory::PatchTheTemplate},
       {"The Word stand-in opens the sample letter", &DemoStory::OpenTheLetter},
@@ -119,8 +143,14 @@ int DemoStory::Run() {
       {"The letter is signed: the control shows the signature as valid",
        &DemoStory::SeeTheSignedLetter},
       {"Saved, closed and opened again, the letter verifies itself", &DemoStory::ReopenUnchanged},
+      {"A right click on the signature: Signature Info names the signer, the date and "
+       "\"authentic\", "
+       "with the signer's certificate",
+       &DemoStory::ShowTheSignatureInfo},
       {"One word changed (\"30 days\" to \"90 days\"), saved and reopened: the invalid picture",
        &DemoStory::ReopenWithAChangedWord},
+      {"Signature Info on the changed letter: modified since it was signed",
+       &DemoStory::ShowTheModifiedInfo},
       {"The word changed back, saved and reopened: valid again", &DemoStory::ReopenChangedBack},
       {"Opened where the control is not registered: the safe picture",
        &DemoStory::ReopenWithoutTheControl},
@@ -129,6 +159,7 @@ int DemoStory::Run() {
   int passed = 0;
   for (const Step& step : steps) {
     picture_.clear();
+    step_ = passed + 1;
     const Outcome outcome = (this->*step.run)();
     const std::string picture = picture_.empty() ? "" : "  [" + picture_ + "]";
     if (!outcome.empty()) {
@@ -159,9 +190,11 @@ DemoStory::Outcome DemoStory::Failed(const std::string& why) {
 
 void DemoStory::Picture(HWND window, const char* name) {
   marlin_testing::PumpMessages(200);
-  const std::string file = std::string(name) + ".bmp";
+  char numbered[128] = {};
+  std::snprintf(numbered, sizeof numbered, "%02d-%s", step_, name);
+  const std::string file = std::string(numbered) + ".bmp";
   if (window && marlin_testing::SaveWindowBitmap(window, paths_.pictures + "\\" + file))
-    picture_ = std::string(name) + ".png";
+    picture_ = std::string(numbered) + ".png";
 }
 
 DemoStory::Outcome DemoStory::MakeSignatureFile() {
@@ -183,7 +216,7 @@ DemoStory::Outcome DemoStory::MakeSignatureFile() {
   if (!pad) return Failed("no signature window on the signature page");
   for (const std::vector<POINT>& stroke : Signature(pad)) sheet.DrawStroke(stroke);
   sheet.TypeInto(IDC_USER_NAME, kSignerName);
-  Picture(sheetWindow, "01-wizard-signature");
+  Picture(sheetWindow, "wizard-signature");
   sheet.Press(WizardSheet::kNext);
   if (!sheet.WaitForPage(IDC_FILE_NAME)) return Failed("no saving page");
   sheet.TypeInto(IDC_FILE_NAME, kSignerName);
@@ -199,12 +232,38 @@ DemoStory::Outcome DemoStory::MakeSignatureFile() {
   return {};
 }
 
+DemoStory::Outcome DemoStory::ViewTheSignatureFile() {
+  // The shell hands a file to the program it opens with in quotation marks.
+  ChildProcess wizard(ProgramPath{paths_.install + "\\SigWizard.exe"},
+                      "\"" + signatureFile_ + "\"");
+  if (!wizard.Started()) return Failed("SigWizard.exe did not start");
+  HWND chooser = wizard.WaitForWindow(control_testing::kChooserCaption, "#32770", 30000);
+  if (!chooser) return Failed("the viewer did not ask for the file's password");
+  marlin_testing::Click(GetDlgItem(chooser, control_testing::kPasswordEdit));
+  marlin_testing::TypeText(kPassword);
+  marlin_testing::Click(GetDlgItem(chooser, IDOK));
+  HWND view = wizard.WaitForWindow(kViewCaption, "#32770", 20000);
+  if (!view) return Failed("the viewer did not show the file");
+  Picture(view, "viewer");
+  marlin_testing::Click(GetDlgItem(view, IDC_VIEW_CERTIFICATE));
+  HWND certificate = wizard.WaitForWindow(kCertificateCaption);
+  if (!certificate) return Failed("the viewer's certificate button showed no certificate");
+  const std::string subject = CertificateValue(certificate, kSubjectRow);
+  marlin_testing::Click(GetDlgItem(certificate, IDOK));
+  marlin_testing::WaitUntilGone(certificate);
+  marlin_testing::Click(GetDlgItem(view, IDOK));
+  if (wizard.WaitForExit() != 0) return Failed("the viewer did not end with 0");
+  if (subject != std::string("CN=") + kSignerName)
+    return Failed("the certificate names \"" + subject + "\"");
+  return {};
+}
+
 DemoStory::Outcome DemoStory::PatchTheTemplate() {
   ChildProcess patcher(ProgramPath{paths_.install + "\\normpatch.exe"}, "");
   if (!patcher.Started()) return Failed("normpatch.exe did not start");
   HWND question = patcher.WaitForWindow(kPatcherCaption, "#32770", 20000);
   if (!question) return Failed("the patcher did not ask");
-  Picture(question, "02-template-patcher");
+  Picture(question, "template-patcher");
   marlin_testing::Click(GetDlgItem(question, IDYES));
   // Anything more it says is a failure to patch.
   const DWORD start = GetTickCount();
@@ -226,7 +285,7 @@ DemoStory::Outcome DemoStory::OpenTheLetter() {
       marlin::Get(Object(marlin::Get(word_.Document(), L"Content")).Get(), L"Text").value.AsText();
   if (text.find(kSignedTerm) == std::wstring::npos)
     return Failed("the letter does not read as written");
-  Picture(word_.Window(), "03-letter-opened");
+  Picture(word_.Window(), "letter-opened");
   return {};
 }
 
@@ -252,7 +311,7 @@ DemoStory::Outcome DemoStory::ImportTheSigningMacro() {
   for (size_t i = 0; i < macros.size(); ++i) {
     if (macros[i] != kSigningMacro) continue;
     wordhost_testing::ClickListItem(macrosDialog_, static_cast<int>(i));
-    Picture(macrosDialog_, "04-macros");
+    Picture(macrosDialog_, "macros");
     return {};
   }
   return Failed("SignWithLumeda is not listed");
@@ -264,7 +323,7 @@ DemoStory::Outcome DemoStory::StartSigning() {
     return Failed("the Macros dialog stayed");
   HWND welcome = marlin_testing::WaitForWindowOf(0, kWelcomeCaption, "#32770", 15000);
   if (!welcome) return Failed("no welcome dialog");
-  Picture(welcome, "05-welcome");
+  Picture(welcome, "welcome");
   marlin_testing::Click(GetDlgItem(welcome, IDOK));  // "Sign Now"
   if (!marlin_testing::WaitUntilGone(welcome, 5000)) return Failed("the welcome dialog stayed");
   return {};
@@ -290,7 +349,7 @@ DemoStory::Outcome DemoStory::ChooseTheSignatureFile() {
   }
   marlin_testing::Click(GetDlgItem(window, control_testing::kPasswordEdit));
   marlin_testing::TypeText(kPassword);
-  Picture(window, "06-signature-file");
+  Picture(window, "signature-file");
   marlin_testing::Click(GetDlgItem(window, IDOK));
   if (!marlin_testing::WaitUntilGone(window, 20000)) {
     if (HWND box = FirstOf({kErrorCaption, kWarningCaption}, 0, &caption))
@@ -308,7 +367,7 @@ DemoStory::Outcome DemoStory::SeeTheSignedLetter() {
     return Failed(caption + ": " + marlin_testing::MessageBoxText(box));
   marlin_testing::PixelGrid shown;
   const Face face = marlin_testing::ShownFace(control, Face::kVerified, &shown);
-  Picture(word_.Window(), "07-signed");
+  Picture(word_.Window(), "signed");
   if (face != Face::kVerified)
     return Failed(std::string("the control shows ") + FaceName(face) + " (" + Describe(shown) +
                   ")");
@@ -354,21 +413,91 @@ DemoStory::Outcome DemoStory::ChangeText(const wchar_t* from, const wchar_t* to)
 
 DemoStory::Outcome DemoStory::ReopenUnchanged() {
   Outcome outcome = ReopenAndExpect(Face::kVerified);
-  Picture(word_.Window(), "08-reopened-valid");
+  Picture(word_.Window(), "reopened-valid");
   return outcome;
 }
 
 DemoStory::Outcome DemoStory::ReopenWithAChangedWord() {
   Outcome outcome = ChangeText(kSignedTerm, kForgedTerm);
   if (outcome.empty()) outcome = ReopenAndExpect(Face::kInvalid);
-  Picture(word_.Window(), "09-changed-invalid");
+  Picture(word_.Window(), "changed-invalid");
   return outcome;
+}
+
+HWND DemoStory::OpenSignatureInfo(std::string* why) {
+  HWND control = word_.ControlWindow(15000);
+  if (!control) {
+    *why = "the signing control is not active";
+    return nullptr;
+  }
+  RECT r = {};
+  GetWindowRect(control, &r);
+  const POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  SetForegroundWindow(word_.Window());
+  marlin_testing::SendMouseAt(MOUSEEVENTF_MOVE, at);
+  marlin_testing::SendMouseAt(MOUSEEVENTF_RIGHTDOWN, at);
+  marlin_testing::SendMouseAt(MOUSEEVENTF_RIGHTUP, at);
+  HWND menu = marlin_testing::WaitForWindowOf(ProcessOf(control), "", "#32768", 5000);
+  if (!menu) {
+    *why = "the right click opened no menu";
+    return nullptr;
+  }
+  // The pointer moves off the menu, so that where it rests chooses nothing; the second entry is
+  // Signature Info.
+  marlin_testing::SendMouseAt(MOUSEEVENTF_MOVE, {r.left + 4, r.top + 4});
+  marlin_testing::PressKey(VK_DOWN, 2);
+  Picture(word_.Window(), "menu");
+  marlin_testing::PressKey(VK_RETURN);
+  HWND info = marlin_testing::WaitForWindowOf(ProcessOf(control), kInfoCaption, "#32770", 10000);
+  if (!info) *why = "Signature Info showed no dialog";
+  return info;
+}
+
+DemoStory::Outcome DemoStory::ShowTheSignatureInfo() {
+  std::string why;
+  HWND info = OpenSignatureInfo(&why);
+  if (!info) return Failed(why);
+  const std::string signer = marlin_testing::ItemText(info, kSignerItem);
+  const std::string date = marlin_testing::ItemText(info, kDateItem);
+  const std::string status = marlin_testing::ItemText(info, kStatusItem);
+  Picture(info, "signature-info");
+  marlin_testing::Click(GetDlgItem(info, kCertificateButton));
+  HWND certificate = marlin_testing::WaitForWindowOf(ProcessOf(info), kCertificateCaption);
+  const std::string subject = certificate ? CertificateValue(certificate, kSubjectRow) : "";
+  if (certificate) {
+    marlin_testing::Click(GetDlgItem(certificate, IDOK));
+    marlin_testing::WaitUntilGone(certificate);
+  }
+  marlin_testing::Click(GetDlgItem(info, IDOK));
+  marlin_testing::WaitUntilGone(info);
+  if (status != "This document is authentic.") return Failed("the dialog says \"" + status + "\"");
+  if (signer != kSignerName) return Failed("the dialog names \"" + signer + "\"");
+  if (date == "Unknown") return Failed("the dialog knows no signing date");
+  if (!certificate) return Failed("the certificate button showed no certificate");
+  if (subject != std::string("CN=") + kSignerName)
+    return Failed("the certificate names \"" + subject + "\"");
+  return {};
+}
+
+DemoStory::Outcome DemoStory::ShowTheModifiedInfo() {
+  std::string why;
+  HWND info = OpenSignatureInfo(&why);
+  if (!info) return Failed(why);
+  const std::string status = marlin_testing::ItemText(info, kStatusItem);
+  const bool certificateOffered = IsWindowEnabled(GetDlgItem(info, kCertificateButton)) != FALSE;
+  Picture(info, "signature-info-modified");
+  marlin_testing::Click(GetDlgItem(info, IDOK));
+  marlin_testing::WaitUntilGone(info);
+  if (status != "This document was modified since it was signed.")
+    return Failed("the dialog says \"" + status + "\"");
+  if (certificateOffered) return Failed("the certificate of a broken signature is offered");
+  return {};
 }
 
 DemoStory::Outcome DemoStory::ReopenChangedBack() {
   Outcome outcome = ChangeText(kForgedTerm, kSignedTerm);
   if (outcome.empty()) outcome = ReopenAndExpect(Face::kVerified);
-  Picture(word_.Window(), "10-changed-back-valid");
+  Picture(word_.Window(), "changed-back-valid");
   return outcome;
 }
 
@@ -382,7 +511,7 @@ DemoStory::Outcome DemoStory::ReopenWithoutTheControl() {
       return Failed(std::string("regsvr32 /u ") + scope + "did not end with 0");
   }
   Outcome outcome = ReopenAndExpect(Face::kSafe);
-  Picture(word_.Window(), "11-unregistered-safe");
+  Picture(word_.Window(), "unregistered-safe");
   return outcome;
 }
 

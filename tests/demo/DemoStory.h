@@ -31,6 +31,7 @@ class DemoStory {
   using Outcome = std::string;
 
   Outcome MakeSignatureFile();
+  Outcome ViewTheSignatureFile();
   Outcome PatchTheTemplate();
   Outcome OpenTheLetter();
   Outcome ImportTheSigningMacro();
@@ -38,17 +39,22 @@ class DemoStory {
   Outcome ChooseTheSignatureFile();
   Outcome SeeTheSignedLetter();
   Outcome ReopenUnchanged();
+  Outcome ShowTheSignatureInfo();
   Outcome ReopenWithAChangedWord();
+  Outcome ShowTheModifiedInfo();
   Outcome ReopenChangedBack();
   Outcome ReopenWithoutTheControl();
 
   // Saves, closes and opens the letter again, and tells whether its control then shows `face`.
   Outcome ReopenAndExpect(marlin_testing::Face face);
+  // Opens the active control's menu with a right click (a picture of it) and chooses Signature
+  // Info; the dialog, or null with the reason in *why.
+  HWND OpenSignatureInfo(std::string* why);
   // Replaces the first `from` in the letter with `to`.
   Outcome ChangeText(const wchar_t* from, const wchar_t* to);
   // The reason a step failed, with a picture of the screen as it stands.
   Outcome Failed(const std::string& why);
-  // Saves what `window` shows as this step's picture.
+  // Saves what `window` shows as a picture of this step, named after its number and `name`.
   void Picture(HWND window, const char* name);
 
   DemoPaths paths_;
@@ -59,6 +65,7 @@ class DemoStory {
   // it cannot run it.
   RECT controlPlace_ = {};
   std::string picture_;  // the current step's picture, for its line
+  int step_ = 0;
 };
 
 }  // namespace demo

@@ -25,6 +25,9 @@ namespace {
 
 using namespace marlin_testing;
 
+// The password edit of the signature file dialog.
+constexpr int kChooserPasswordEdit = 1003;
+
 // The signature file dialog with a remembered password: every control shows something.
 bool SignatureFileDialog(const std::string& out) {
   char path[520] = "C:\\Users\\Jane\\Documents\\Lumeda\\jane.gly";
@@ -288,6 +291,32 @@ bool WordHostControl(bool active, const std::string& out) {
 bool WordHostControlActive(const std::string& out) { return WordHostControl(true, out); }
 bool WordHostControlInactive(const std::string& out) { return WordHostControl(false, out); }
 
+// The wizard's viewer on the sample signature file, after its password; with `certificate`, the
+// certificate dialog over it with the thumbprint's row chosen.
+bool SignatureViewer(bool certificate, const std::string& out) {
+  ChildProcess wizard("SigWizard.exe", "\"" + BuildFolder() + "\\Sample.gly\"");
+  HWND chooser = wizard.WaitForWindow("Lumeda Signature File Selection", "#32770", 30000);
+  if (!chooser) return false;
+  Click(GetDlgItem(chooser, kChooserPasswordEdit));
+  TypeText(MARLIN_SAMPLE_PASSWORD);
+  Click(GetDlgItem(chooser, IDOK));
+  HWND view = wizard.WaitForWindow("Lumeda Signature View", "#32770", 20000);
+  if (!view) return false;
+  HWND shown = view;
+  if (certificate) {
+    Click(GetDlgItem(view, IDC_VIEW_CERTIFICATE));
+    shown = wizard.WaitForWindow("Certificate Information");
+    if (!shown) return false;
+    Click(GetDlgItem(shown, IDC_CERTIFICATE_LIST));
+    PressKey(VK_END);
+  }
+  PumpMessages(400);
+  return SaveWindowBitmap(shown, out);
+}
+
+bool Viewer(const std::string& out) { return SignatureViewer(false, out); }
+bool CertificateDialog(const std::string& out) { return SignatureViewer(true, out); }
+
 bool WizardWelcome(const std::string& out) { return WizardPage(0, out); }
 bool WizardInput(const std::string& out) { return WizardPage(1, out); }
 bool WizardSaving(const std::string& out) { return WizardPage(2, out); }
@@ -311,7 +340,9 @@ int main(int argc, char** argv) {
                           {"wizard-saving", WizardSaving},
                           {"wordhost-window", WordHostWindow},
                           {"wordhost-control-active", WordHostControlActive},
-                          {"wordhost-control-inactive", WordHostControlInactive}};
+                          {"wordhost-control-inactive", WordHostControlInactive},
+                          {"wizard-viewer", Viewer},
+                          {"certificate-dialog", CertificateDialog}};
   for (const Scene& s : scenes)
     if (scene == s.name) return s.show(argv[2]) ? 0 : 1;
   std::fprintf(stderr, "unknown scene %s\n", argv[1]);
