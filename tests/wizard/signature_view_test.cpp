@@ -169,7 +169,8 @@ TEST_F(SignatureView, ShowsTheFilesFactsAndItsSignature) {
 
 TEST_F(SignatureView, TheCertificateDialogShowsTheIdentitysCertificate) {
   Rows rows;
-  bool owned = false, noneSelected = false, viewStayed = false;
+  bool owned = false, noneSelected = false, viewStayed = false, escapeClosed = false,
+       certificateOnEscape = false;
   std::string shownFirst, issuerValue, lastValue;
   ShowView(kPassword, [&] {
     HWND dialog = WaitForWindow(kViewCaption);
@@ -194,7 +195,11 @@ TEST_F(SignatureView, TheCertificateDialogShowsTheIdentitysCertificate) {
     Click(GetDlgItem(certificate, IDOK));
     WaitUntilGone(certificate);
     viewStayed = IsWindowVisible(dialog) != FALSE;
-    Click(GetDlgItem(dialog, IDOK));
+    // The certificate button has the id Escape sends; the key still closes the view.
+    SetForegroundWindow(dialog);
+    marlin_testing::PressKey(VK_ESCAPE);
+    escapeClosed = WaitUntilGone(dialog, 5000);
+    certificateOnEscape = WaitForWindow(kCertificateCaption, "#32770", 0) != nullptr;
   });
   EXPECT_TRUE(owned) << "owned by the view";
   std::vector<std::string> fields;
@@ -210,6 +215,8 @@ TEST_F(SignatureView, TheCertificateDialogShowsTheIdentitysCertificate) {
   EXPECT_EQ(issuerValue, "CN=Jane Doe") << "the issuer's row";
   EXPECT_EQ(lastValue, ValueOf(rows, "Thumbprint"));
   EXPECT_TRUE(viewStayed) << "the view stays";
+  EXPECT_TRUE(escapeClosed) << "Escape closes the view";
+  EXPECT_FALSE(certificateOnEscape);
 }
 
 TEST_F(SignatureView, ANewPasswordIsAskedTwiceUntilBothMatchAndThenOpensTheFile) {
