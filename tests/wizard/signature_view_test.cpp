@@ -62,6 +62,11 @@ std::string ValueOf(const Rows& rows, const std::string& field) {
   return "(no row " + field + ")";
 }
 
+BOOL CALLBACK CollectVisible(HWND window, LPARAM list) {
+  if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
 // Runs `call` (which shows the dialogs) on this thread while `drive` acts as the user from a
 // thread of its own: the capture components' objects, the signature image among them, live on the
 // program's first thread, which must therefore be the one that shows the view. Whatever the user
@@ -73,14 +78,7 @@ int RunDriven(const std::function<int()>& call, const std::function<void()>& dri
     drive();
     while (!returned) {
       std::vector<HWND> windows;
-      EnumThreadWindows(
-          dialogThread,
-          [](HWND window, LPARAM list) {
-            if (IsWindowVisible(window))
-              reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-          },
-          reinterpret_cast<LPARAM>(&windows));
+      EnumThreadWindows(dialogThread, CollectVisible, reinterpret_cast<LPARAM>(&windows));
       if (!windows.empty()) PostMessageA(windows.front(), WM_CLOSE, 0, 0);
       Sleep(200);
     }
