@@ -2,7 +2,7 @@
 // keyboard: where it opens, what each entry does (Secure Print, Signature Info, Download, About),
 // and what the Signature Information and certificate dialogs show.
 #include "ByteBuilder.h"
-#include "CertificateDateText.h"
+#include "CertificateTexts.h"
 #include "GuiDriver.h"
 #include "RecordingBrowser.h"
 #include "signed_document_test.h"
@@ -304,32 +304,12 @@ std::string LongForm(const FILETIME& utc) {
 std::vector<std::string> CertificateRows(const std::string& path) {
   VekGLYFile file;
   if (file.Open(path.c_str(), kPassword, "") != MTK_OK) return {};
-  DWORD length = 0;
-  if (file.m_pDigId->GetObjLen(&length) != MTK_OK) return {};
-  std::vector<uint8_t> blob(length);
-  if (file.m_pDigId->GetObjectA(blob.data(), &length) != MTK_OK) return {};
-  // The certificate element follows the key pair: version, tag, key length, key, then tag 3.
-  if (blob.size() < 12) return {};
-  const size_t at = 12 + marlin_testing::GetU32(blob, 8);
-  if (at + 8 > blob.size() || marlin_testing::GetU32(blob, at) != 3) return {};
-  if (marlin_testing::GetU32(blob, at + 4) != blob.size() - at - 8) return {};
-  const std::vector<uint8_t> der(blob.begin() + at + 8, blob.end());
-  // The blob holds the private key too.
-  SecureZeroMemory(blob.data(), blob.size());
-
+  const std::vector<uint8_t> der = marlin_testing::IdentityCertificate(*file.m_pDigId);
   PCCERT_CONTEXT certificate =
       CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()));
   if (!certificate) return {};
   std::vector<std::string> rows;
-  const CRYPT_INTEGER_BLOB& serial = certificate->pCertInfo->SerialNumber;
-  std::string serialText;
-  for (DWORD i = 0; i < serial.cbData; ++i) {
-    char pair[4];
-    snprintf(pair, sizeof pair, "%02X", serial.pbData[i]);
-    serialText += pair;
-    if (i % 2 == 1 && i + 1 < serial.cbData) serialText += ' ';
-  }
-  rows.push_back(serialText);
+  rows.push_back(marlin_testing::SerialNumberText(certificate->pCertInfo->SerialNumber));
   for (CERT_NAME_BLOB* name : {&certificate->pCertInfo->Issuer, &certificate->pCertInfo->Subject}) {
     char text[512] = {};
     CertNameToStrA(X509_ASN_ENCODING, name, CERT_X500_NAME_STR, text, sizeof text);
@@ -337,17 +317,7 @@ std::vector<std::string> CertificateRows(const std::string& path) {
   }
   rows.insert(rows.begin() + 2, LongForm(certificate->pCertInfo->NotBefore));
   rows.insert(rows.begin() + 3, LongForm(certificate->pCertInfo->NotAfter));
-  BYTE sha1[20];
-  DWORD sha1Length = sizeof sha1;
-  std::string thumbprint;
-  if (CertGetCertificateContextProperty(certificate, CERT_SHA1_HASH_PROP_ID, sha1, &sha1Length)) {
-    for (int i = 0; i < 20; i += 2) {
-      char group[8];
-      snprintf(group, sizeof group, "%02X%02X ", sha1[i], sha1[i + 1]);
-      thumbprint += group;
-    }
-  }
-  rows.push_back(thumbprint);
+  rows.push_back(marlin_testing::ThumbprintText(certificate));
   CertFreeCertificateContext(certificate);
   return rows;
 }

@@ -1,6 +1,6 @@
 // marlin.exe as a script runs it: the report of a signature file, checked against the file's
 // certificate as CryptoAPI reads it, its exit codes, and its messages for files it cannot read.
-#include "ByteBuilder.h"
+#include "CertificateTexts.h"
 #include "TempDir.h"
 
 #include <MarlinTk.h>
@@ -110,15 +110,9 @@ PCCERT_CONTEXT CertificateOf(const std::string& path, const char* password, std:
   char name[250] = {};
   file.GetUserNameA(name, sizeof name);
   *signer = name;
-  DWORD length = 0;
-  if (file.m_pDigId->GetObjLen(&length) != MTK_OK) return nullptr;
-  Bytes blob(length);
-  if (file.m_pDigId->GetObjectA(blob.data(), &length) != MTK_OK) return nullptr;
-  // u32 version, u32 key tag, u32 K, K key bytes, u32 certificate tag, u32 C, C certificate bytes.
-  const size_t at = 12 + marlin_testing::GetU32(blob, 8);
-  if (at + 8 > blob.size()) return nullptr;
-  return CertCreateCertificateContext(X509_ASN_ENCODING, blob.data() + at + 8,
-                                      marlin_testing::GetU32(blob, at + 4));
+  const Bytes der = marlin_testing::IdentityCertificate(*file.m_pDigId);
+  return CertCreateCertificateContext(X509_ASN_ENCODING, der.data(),
+                                      static_cast<DWORD>(der.size()));
 }
 
 std::string SampleFile() { return marlin_testing::BuildFolder() + "\\Sample.gly"; }
@@ -133,24 +127,11 @@ TEST(MarlinTool, GlyPrintsTheFileAndTheCertificateCryptoApiReads) {
                  sizeof subject);
   CertNameToStrA(X509_ASN_ENCODING, &certificate->pCertInfo->Issuer, CERT_X500_NAME_STR, issuer,
                  sizeof issuer);
-  BYTE sha1[20];
-  DWORD sha1Length = sizeof sha1;
-  ASSERT_TRUE(
-      CertGetCertificateContextProperty(certificate, CERT_SHA1_HASH_PROP_ID, sha1, &sha1Length));
-  std::string thumbprint;
-  for (int i = 0; i < 20; i += 2) {
-    char group[8];
-    std::snprintf(group, sizeof group, "%s%02X%02X", i ? " " : "", sha1[i], sha1[i + 1]);
-    thumbprint += group;
-  }
-  const CRYPT_INTEGER_BLOB& serial = certificate->pCertInfo->SerialNumber;
-  std::string serialText;
-  for (DWORD i = 0; i < serial.cbData; ++i) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02X", serial.pbData[i]);
-    serialText += pair;
-    if (i % 2 == 1 && i + 1 < serial.cbData) serialText += ' ';
-  }
+  // marlin.exe shows the dialog's groups without the last space.
+  std::string thumbprint = marlin_testing::ThumbprintText(certificate);
+  if (!thumbprint.empty()) thumbprint.pop_back();
+  const std::string serialText =
+      marlin_testing::SerialNumberText(certificate->pCertInfo->SerialNumber);
   const std::string validFrom = Iso(certificate->pCertInfo->NotBefore);
   const std::string validTo = Iso(certificate->pCertInfo->NotAfter);
   CertFreeCertificateContext(certificate);

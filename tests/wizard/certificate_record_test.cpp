@@ -1,8 +1,7 @@
 // The certificate information record: written by the toolkit for an identity's certificate and
 // read back into the texts the certificate dialog shows, checked against the certificate itself
 // (decoded with CryptoAPI); damaged records are refused whole.
-#include "ByteBuilder.h"
-#include "CertificateDateText.h"
+#include "CertificateTexts.h"
 #include "ScopedTimeZone.h"
 
 #include <CertificateRecord.h>
@@ -54,17 +53,8 @@ class CertificateRecord : public ::testing::Test {
     SYSTEMTIME to = {};
     FileTimeToSystemTime(&file, &to);
     ASSERT_EQ(identity_.CreateSelfSigned("Jane Doe", from, to), MTK_OK);
-    // The certificate is the last part of the identity's blob.
-    DWORD length = 0;
-    ASSERT_EQ(identity_.GetObjLen(&length), MTK_OK);
-    Bytes blob(length);
-    ASSERT_EQ(identity_.GetObjectA(blob.data(), &length), MTK_OK);
-    const size_t keyLength = marlin_testing::GetU32(blob, 8);
-    const size_t at = 12 + keyLength;
-    ASSERT_LE(at + 8, blob.size());
-    ASSERT_EQ(marlin_testing::GetU32(blob, at), 3u);
-    der_.assign(blob.begin() + at + 8, blob.end());
-    ASSERT_EQ(der_.size(), marlin_testing::GetU32(blob, at + 4));
+    der_ = marlin_testing::IdentityCertificate(identity_);
+    ASSERT_FALSE(der_.empty());
   }
   void TearDown() override { UninitMarlinTk(); }
 
@@ -84,24 +74,9 @@ TEST_F(CertificateRecord, TheIdentitysRecordReadsBackAsItsCertificateSays) {
   PCCERT_CONTEXT certificate =
       CertCreateCertificateContext(X509_ASN_ENCODING, der_.data(), static_cast<DWORD>(der_.size()));
   ASSERT_NE(certificate, nullptr);
-  BYTE sha1[20];
-  DWORD sha1Length = sizeof sha1;
-  ASSERT_TRUE(
-      CertGetCertificateContextProperty(certificate, CERT_SHA1_HASH_PROP_ID, sha1, &sha1Length));
-  std::string thumbprint;
-  for (int i = 0; i < 20; i += 2) {
-    char group[8];
-    snprintf(group, sizeof group, "%02X%02X ", sha1[i], sha1[i + 1]);
-    thumbprint += group;
-  }
-  const CRYPT_INTEGER_BLOB& serial = certificate->pCertInfo->SerialNumber;
-  std::string serialText;
-  for (DWORD i = 0; i < serial.cbData; ++i) {
-    char pair[4];
-    snprintf(pair, sizeof pair, "%02X", serial.pbData[i]);
-    serialText += pair;
-    if (i % 2 == 1 && i + 1 < serial.cbData) serialText += ' ';
-  }
+  const std::string thumbprint = marlin_testing::ThumbprintText(certificate);
+  const std::string serialText =
+      marlin_testing::SerialNumberText(certificate->pCertInfo->SerialNumber);
   SYSTEMTIME notBefore = {}, notAfter = {};
   FileTimeToSystemTime(&certificate->pCertInfo->NotBefore, &notBefore);
   FileTimeToSystemTime(&certificate->pCertInfo->NotAfter, &notAfter);

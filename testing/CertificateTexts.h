@@ -1,0 +1,81 @@
+// A signature file identity's certificate as CryptoAPI reads it, and its values in the forms the
+// certificate dialog and marlin.exe show, for tests to compare with what the system shows.
+// Header-only: each test program includes it with the toolkit it links (DLL or static).
+#pragma once
+
+#include <MarlinTk.h>
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace marlin_testing {
+
+// The DER certificate of `identity`, or none. Its blob is u32 version, u32 key tag, u32 K, K key
+// bytes, u32 certificate tag (3), u32 C, C certificate bytes; the key bytes are wiped after use.
+inline std::vector<uint8_t> IdentityCertificate(VekDigId& identity) {
+  DWORD length = 0;
+  if (identity.GetObjLen(&length) != MTK_OK) return {};
+  std::vector<uint8_t> blob(length);
+  if (identity.GetObjectA(blob.data(), &length) != MTK_OK || blob.size() < 12) return {};
+  auto u32 = [&blob](size_t at) {
+    return static_cast<uint32_t>(blob[at]) | static_cast<uint32_t>(blob[at + 1]) << 8 |
+           static_cast<uint32_t>(blob[at + 2]) << 16 | static_cast<uint32_t>(blob[at + 3]) << 24;
+  };
+  std::vector<uint8_t> der;
+  const size_t at = 12 + static_cast<size_t>(u32(8));
+  if (at + 8 <= blob.size() && u32(at) == 3 && u32(at + 4) == blob.size() - at - 8)
+    der.assign(blob.begin() + static_cast<std::ptrdiff_t>(at + 8), blob.end());
+  SecureZeroMemory(blob.data(), blob.size());
+  return der;
+}
+
+// Two upper-case hexadecimal digits per byte in the blob's order, a space after every second.
+inline std::string SerialNumberText(const CRYPT_INTEGER_BLOB& serial) {
+  std::string text;
+  for (DWORD i = 0; i < serial.cbData; ++i) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02X", serial.pbData[i]);
+    text += pair;
+    if (i % 2 == 1 && i + 1 < serial.cbData) text += ' ';
+  }
+  return text;
+}
+
+// The SHA-1 thumbprint as ten groups of four digits, each followed by a space; empty when
+// CryptoAPI cannot give it.
+inline std::string ThumbprintText(PCCERT_CONTEXT certificate) {
+  BYTE sha1[20];
+  DWORD length = sizeof sha1;
+  if (!CertGetCertificateContextProperty(certificate, CERT_SHA1_HASH_PROP_ID, sha1, &length))
+    return std::string();
+  std::string text;
+  for (int i = 0; i < 20; i += 2) {
+    char group[8];
+    std::snprintf(group, sizeof group, "%02X%02X ", sha1[i], sha1[i + 1]);
+    text += group;
+  }
+  return text;
+}
+
+// A UTC date as the certificate dialog shows it: the wall-clock value in the long form.
+inline std::string CertificateDateText(const SYSTEMTIME& utc) {
+  struct tm parts = {};
+  parts.tm_year = utc.wYear - 1900;
+  parts.tm_mon = utc.wMonth - 1;
+  parts.tm_mday = utc.wDay;
+  parts.tm_wday = utc.wDayOfWeek;
+  parts.tm_hour = utc.wHour;
+  parts.tm_min = utc.wMinute;
+  parts.tm_sec = utc.wSecond;
+  char text[128] = {};
+  std::strftime(text, sizeof text, "%A, %B %d, %Y %I:%M:%S %p", &parts);
+  return text;
+}
+
+}  // namespace marlin_testing
