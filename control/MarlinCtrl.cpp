@@ -18,7 +18,6 @@
 #include <marlin/ole/Himetric.h>
 
 #include <cstring>
-#include <exception>
 #include <vector>
 
 namespace marlin::control {
@@ -227,26 +226,21 @@ void CMarlinCtrl::OnContextMenu(POINT screenPoint) {
 }
 
 void CMarlinCtrl::OnCommand(WORD id) {
-  // A command that runs out of memory simply does not happen: nothing may leave the window's
-  // procedure.
-  try {
-    switch (id) {
-      case ID_SECURE_PRINT:
-        OnSecurePrint();
-        break;
-      case ID_SIGNATURE_INFO:
-        OnShowSignatureInfo();
-        break;
-      case ID_DOWNLOAD:
-        OnDownload();
-        break;
-      case ID_ABOUT:
-        ShowAboutBox(nullptr);
-        break;
-      default:
-        break;
-    }
-  } catch (const std::exception&) {
+  switch (id) {
+    case ID_SECURE_PRINT:
+      OnSecurePrint();
+      break;
+    case ID_SIGNATURE_INFO:
+      OnShowSignatureInfo();
+      break;
+    case ID_DOWNLOAD:
+      OnDownload();
+      break;
+    case ID_ABOUT:
+      ShowAboutBox(nullptr);
+      break;
+    default:
+      break;
   }
 }
 

@@ -148,6 +148,30 @@ void PumpMessages(DWORD ms) {
   } while (GetTickCount() - start < ms);
 }
 
+DWORD ProcessOfWindow(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process;
+}
+
+HWND RightClickForMenu(HWND window, POINT* at) {
+  RECT r = {};
+  GetWindowRect(window, &r);
+  const POINT middle = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  if (at) *at = middle;
+  SetForegroundWindow(GetAncestor(window, GA_ROOT));
+  PumpMessages(100);
+  SendMouseAt(MOUSEEVENTF_MOVE, middle);
+  SendMouseAt(MOUSEEVENTF_RIGHTDOWN, middle);
+  SendMouseAt(MOUSEEVENTF_RIGHTUP, middle);
+  HWND menu = WaitForWindowOf(ProcessOfWindow(window), "", "#32768", 5000);
+  if (menu) {
+    SendMouseAt(MOUSEEVENTF_MOVE, {r.left + 4, r.top + 4});
+    PumpMessages(100);
+  }
+  return menu;
+}
+
 void SendMouseAt(DWORD flags, POINT screen) {
   INPUT input = {};
   input.type = INPUT_MOUSE;

@@ -40,6 +40,15 @@ void PumpMessages(DWORD ms = 30);
 // One mouse input at a screen position (MOUSEEVENTF_MOVE, _LEFTDOWN, ...), through SendInput.
 void SendMouseAt(DWORD flags, POINT screen);
 
+// The process that owns `window`.
+DWORD ProcessOfWindow(HWND window);
+
+// Brings `window`'s top-level window to the front, right-clicks the middle of `window` with the
+// mouse and waits for the popup menu (#32768) of its process; null when none opened. Then moves
+// the pointer off to `window`'s corner, so that where it rests chooses no entry: the menu is
+// driven with the keyboard. *at, when given, is where the click went.
+HWND RightClickForMenu(HWND window, POINT* at = nullptr);
+
 // Clicks into an edit and removes its text with the keyboard, as a user would.
 void ClearEdit(HWND edit);
 

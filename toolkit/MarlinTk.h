@@ -434,7 +434,8 @@ MARLINTK_API HGLOBAL MARLINTK_CALL Verify(HGLOBAL image, HGLOBAL name, HGLOBAL c
                                           LONG length, LONG* result);
 
 // Writes the certificate information record of `certificate` (the signer's certificate summary
-// that Verify writes) into `block`, resizing it: returns the block, or null when a step fails.
+// that Verify writes) into `block`, resizing it: returns the block, or null when a step fails. A
+// movable block (GMEM_MOVEABLE) keeps its handle, and the caller keeps owning it either way.
 MARLINTK_API HGLOBAL MARLINTK_CALL BuildCertificateInfo(IVekCertRead* certificate, HGLOBAL block);
 
 // Binds CryptoAPI if it is not bound: 0, or MTK_E_NOTBOUND. The toolkit binds lazily anyway.

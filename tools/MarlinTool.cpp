@@ -9,6 +9,7 @@
 
 #include <MarlinTk.h>
 #include <ResultText.h>
+#include <marlin/SecretBuffer.h>
 
 #include <objbase.h>
 #include <windows.h>
@@ -34,44 +35,33 @@ constexpr char kUsageText[] =
     "Exit codes: 0 done, 1 wrong command line, 2 the file cannot be read (missing, damaged or\n"
     "a wrong password).\n";
 
-// A password read into memory that is wiped when it goes.
-class Password {
- public:
-  Password() = default;
-  ~Password() { SecureZeroMemory(text_, sizeof text_); }
-  Password(const Password&) = delete;
-  Password& operator=(const Password&) = delete;
+using Password = marlin::SecretBuffer<kPasswordCapacity>;
 
-  // The first line of the standard input.
-  bool ReadLine() {
-    if (!std::fgets(text_, sizeof text_, stdin)) return false;
-    text_[std::strcspn(text_, "\r\n")] = '\0';
-    return true;
-  }
+// The first line of the standard input.
+bool ReadPasswordLine(Password& password) {
+  if (!std::fgets(password.Data(), static_cast<int>(password.Size()), stdin)) return false;
+  password.Data()[std::strcspn(password.Get(), "\r\n")] = '\0';
+  return true;
+}
 
-  // Asks on the console with the typed characters hidden.
-  bool Ask() {
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    if (!GetConsoleMode(input, &mode)) return false;
-    std::fputs("Password: ", stderr);
-    std::fflush(stderr);
-    SetConsoleMode(input, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
-    DWORD read = 0;
-    const bool ok = ReadConsoleA(input, text_, sizeof text_ - 1, &read, nullptr) != FALSE;
-    SetConsoleMode(input, mode);
-    std::fputs("\n", stderr);
-    if (!ok) return false;
-    text_[read < sizeof text_ ? read : sizeof text_ - 1] = '\0';
-    text_[std::strcspn(text_, "\r\n")] = '\0';
-    return true;
-  }
-
-  const char* Get() const { return text_; }
-
- private:
-  char text_[kPasswordCapacity] = {};
-};
+// Asks on the console with the typed characters hidden.
+bool AskPassword(Password& password) {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(input, &mode)) return false;
+  std::fputs("Password: ", stderr);
+  std::fflush(stderr);
+  SetConsoleMode(input, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
+  DWORD read = 0;
+  const bool ok = ReadConsoleA(input, password.Data(), static_cast<DWORD>(password.Size() - 1),
+                               &read, nullptr) != FALSE;
+  SetConsoleMode(input, mode);
+  std::fputs("\n", stderr);
+  if (!ok) return false;
+  password.Data()[read < password.Size() ? read : password.Size() - 1] = '\0';
+  password.Data()[std::strcspn(password.Get(), "\r\n")] = '\0';
+  return true;
+}
 
 // COM for the signature images the toolkit creates.
 class ComApartment {
@@ -104,7 +94,7 @@ int ShowSignatureFile(int argc, char** argv) {
   Password password;
   VekGLYFile probe;
   if (probe.HasPassword(path) || fromStdin) {
-    const bool read = fromStdin ? password.ReadLine() : password.Ask();
+    const bool read = fromStdin ? ReadPasswordLine(password) : AskPassword(password);
     if (!read) {
       std::fputs(fromStdin ? "marlin: no password on the standard input\n"
                            : "marlin: no console to ask the password on; use --password-stdin\n",

@@ -65,20 +65,11 @@ std::vector<ReportLine> SignatureFileReport(VekGLYFile& file) {
                                   : "unknown"});
 
   marlin::GlobalBlock record;
-  if (record.AllocateZeroed(kRecordStart)) {
-    const HGLOBAL built = BuildCertificateInfo(file.m_pDigId, record.Get());
-    if (!built) {
-      record.Reset();
-    } else if (built != record.Get()) {
-      // Growing moved the block: the old handle is gone.
-      record.Take();
-      record.Reset(built);
-    }
-  }
   marlin::certinfo::CertificateTexts texts;
   SYSTEMTIME notBefore = {}, notAfter = {};
   const bool haveCertificate =
-      record && marlin::certinfo::ReadCertificateRecord(record.Get(), &texts) &&
+      record.AllocateZeroed(kRecordStart) && BuildCertificateInfo(file.m_pDigId, record.Get()) &&
+      marlin::certinfo::ReadCertificateRecord(record.Get(), &texts) &&
       file.m_pDigId->GetCertValidityPeriod(&notBefore, &notAfter) == MTK_OK;
   if (haveCertificate) {
     std::string thumbprint = texts.thumbprint;

@@ -3,12 +3,12 @@
 #include "Messages.h"
 #include "Pages.h"
 #include "Resource.h"
-#include "SecretBuffer.h"
 #include "WizardData.h"
 #include "WorkingWindow.h"
 
 #include <MarlinTk.h>
 #include <marlin/ComPtr.h>
+#include <marlin/SecretBuffer.h>
 
 #include <cstring>
 #include <ctime>
@@ -127,7 +127,7 @@ LRESULT SavingPage::OnNext() {
   CopyText(data.signatureFilePath, path.c_str());
 
   {
-    SecretBuffer<kTextSize> confirmation;
+    marlin::SecretBuffer<kTextSize> confirmation;
     confirmation.ReadItem(Page(), IDC_CONFIRMATION);
     GetDlgItemTextA(Page(), IDC_PASSWORD, data.password, kTextSize);
     if (std::strcmp(data.password, confirmation.Get()) != 0)

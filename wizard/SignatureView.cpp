@@ -2,7 +2,6 @@
 
 #include "Messages.h"
 #include "Resource.h"
-#include "SecretBuffer.h"
 #include "WizardData.h"
 
 #include <CertificateDialog.h>
@@ -12,6 +11,7 @@
 #include <MarlinTk.h>
 #include <VekComponents.h>
 #include <marlin/ComPtr.h>
+#include <marlin/SecretBuffer.h>
 #include <marlin/ScopedGdi.h>
 #include <marlin/ScopedHandle.h>
 
@@ -136,7 +136,7 @@ class SignatureViewDialog : public marlin::certinfo::ModalDialog<SignatureViewDi
   }
 
   void ChangePassword(HWND dialog) {
-    SecretBuffer<kNewPasswordSize> password, confirmation;
+    marlin::SecretBuffer<kNewPasswordSize> password, confirmation;
     const std::string title = LoadText(IDS_NEW_PASSWORD_TITLE);
     const std::string passwordLabel = LoadText(IDS_NEW_PASSWORD_LABEL);
     const std::string confirmationLabel = LoadText(IDS_CONFIRM_PASSWORD_LABEL);
@@ -176,16 +176,9 @@ int ShowSignatureView(HINSTANCE instance, HWND owner, const char* path, const ch
   record.userName = name;
   record.creationDate = CreationDate(record.file);
 
-  if (record.certificate.AllocateZeroed(kCertificateRecordStart)) {
-    const HGLOBAL built = BuildCertificateInfo(record.file.m_pDigId, record.certificate.Get());
-    if (!built) {
-      record.certificate.Reset();
-    } else if (built != record.certificate.Get()) {
-      // Growing moved the block: the old handle is gone.
-      record.certificate.Take();
-      record.certificate.Reset(built);
-    }
-  }
+  if (!record.certificate.AllocateZeroed(kCertificateRecordStart) ||
+      !BuildCertificateInfo(record.file.m_pDigId, record.certificate.Get()))
+    record.certificate.Reset();
 
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
@@ -194,7 +187,7 @@ int ShowSignatureView(HINSTANCE instance, HWND owner, const char* path, const ch
 }
 
 int ViewSignatureFile(HINSTANCE instance, char (&path)[kViewPathSize], const char* password) {
-  SecretBuffer<kTextSize> asked;
+  marlin::SecretBuffer<kTextSize> asked;
   if (!password) {
     VekGLYFile probe;
     if (probe.HasPassword(path)) {

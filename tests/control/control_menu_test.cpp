@@ -68,39 +68,13 @@ class ControlMenu : public SignedDocumentTest {
     return shape ? ActivateOnScreen(shape.Get()) : nullptr;
   }
 
-  // Right-clicks the middle of the control's window with the mouse; the popup menu that opened, or
-  // null. *at is where the click went.
-  static HWND RightClick(HWND control, POINT* at) {
-    RECT r = {};
-    GetWindowRect(control, &r);
-    *at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    SetForegroundWindow(GetAncestor(control, GA_ROOT));
-    marlin_testing::PumpMessages(100);
-    marlin_testing::SendMouseAt(MOUSEEVENTF_MOVE, *at);
-    marlin_testing::SendMouseAt(MOUSEEVENTF_RIGHTDOWN, *at);
-    marlin_testing::SendMouseAt(MOUSEEVENTF_RIGHTUP, *at);
-    return marlin_testing::WaitForWindowOf(ProcessOf(control), "", "#32768", 5000);
-  }
-
   // Opens the menu and chooses the entry `downs` presses of the Down key reach.
   static void Choose(HWND control, int downs) {
-    POINT at = {};
-    HWND menu = RightClick(control, &at);
+    HWND menu = marlin_testing::RightClickForMenu(control);
     ASSERT_NE(menu, nullptr) << "the right click opened a popup menu";
-    // The pointer leaves the menu, so that no entry is chosen by where it rests.
-    RECT r = {};
-    GetWindowRect(control, &r);
-    marlin_testing::SendMouseAt(MOUSEEVENTF_MOVE, {r.left + 4, r.top + 4});
-    marlin_testing::PumpMessages(100);
     marlin_testing::PressKey(VK_DOWN, downs);
     marlin_testing::PressKey(VK_RETURN);
     EXPECT_TRUE(marlin_testing::WaitUntilGone(menu, 5000));
-  }
-
-  static DWORD ProcessOf(HWND window) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return process;
   }
 
   std::string PrintedPagePath(int job) const {
@@ -132,12 +106,12 @@ TEST_F(ControlMenu, ARightClickOpensTheMenuWhereTheMouseIsAndEachEntryDoesItsCom
   ASSERT_FALSE(signedCopy.empty());
   HWND control = ControlOfDocument(signedCopy, false);
   ASSERT_NE(control, nullptr);
-  const DWORD host = ProcessOf(control);
+  const DWORD host = marlin_testing::ProcessOfWindow(control);
 
   {
     SCOPED_TRACE("where the menu opens");
     POINT at = {};
-    HWND menu = RightClick(control, &at);
+    HWND menu = marlin_testing::RightClickForMenu(control, &at);
     ASSERT_NE(menu, nullptr);
     RECT r = {};
     GetWindowRect(menu, &r);
@@ -337,7 +311,8 @@ TEST_F(ControlMenu, SignatureInfoNamesTheSignerTheDateAndShowsTheCertificate) {
   ASSERT_NE(control, nullptr);
 
   Choose(control, kSignatureInfo);
-  HWND info = marlin_testing::WaitForWindowOf(ProcessOf(control), "Signature Information");
+  HWND info = marlin_testing::WaitForWindowOf(marlin_testing::ProcessOfWindow(control),
+                                              "Signature Information");
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(marlin_testing::ItemText(info, kStatus), "This document is authentic.");
   EXPECT_EQ(marlin_testing::ItemText(info, kSignerName), "Jane Doe");
@@ -350,7 +325,8 @@ TEST_F(ControlMenu, SignatureInfoNamesTheSignerTheDateAndShowsTheCertificate) {
   const std::vector<std::string> expected = CertificateRows(SignatureFile());
   ASSERT_EQ(expected.size(), 6u);
   marlin_testing::Click(GetDlgItem(info, kCertificateButton));
-  HWND certificate = marlin_testing::WaitForWindowOf(ProcessOf(control), "Certificate Information");
+  HWND certificate = marlin_testing::WaitForWindowOf(marlin_testing::ProcessOfWindow(control),
+                                                     "Certificate Information");
   ASSERT_NE(certificate, nullptr) << "the certificate dialog opened";
   const char* const fields[] = {"Serial Number", "Issuer",  "Valid From",
                                 "Valid To",      "Subject", "Thumbprint"};
@@ -377,7 +353,8 @@ TEST_F(ControlMenu, SignatureInfoOfAChangedDocumentSaysSoAndNamesNobody) {
       << Describe(shown);
 
   Choose(control, kSignatureInfo);
-  HWND info = marlin_testing::WaitForWindowOf(ProcessOf(control), "Signature Information");
+  HWND info = marlin_testing::WaitForWindowOf(marlin_testing::ProcessOfWindow(control),
+                                              "Signature Information");
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(marlin_testing::ItemText(info, kStatus),
             "This document was modified since it was signed.");

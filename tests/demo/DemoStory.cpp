@@ -72,12 +72,6 @@ std::string CertificateValue(HWND dialog, int row) {
   return marlin_testing::ItemText(dialog, kCertificateValue);
 }
 
-DWORD ProcessOf(HWND window) {
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  return process;
-}
-
 // A signature as a hand writes it, in a 100 x 40 box: a capital D, a run of joined loops, and a
 // stroke underneath; laid into `window`'s client area.
 std::vector<std::vector<POINT>> Signature(HWND window) {
@@ -430,25 +424,16 @@ HWND DemoStory::OpenSignatureInfo(std::string* why) {
     *why = "the signing control is not active";
     return nullptr;
   }
-  RECT r = {};
-  GetWindowRect(control, &r);
-  const POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  SetForegroundWindow(word_.Window());
-  marlin_testing::SendMouseAt(MOUSEEVENTF_MOVE, at);
-  marlin_testing::SendMouseAt(MOUSEEVENTF_RIGHTDOWN, at);
-  marlin_testing::SendMouseAt(MOUSEEVENTF_RIGHTUP, at);
-  HWND menu = marlin_testing::WaitForWindowOf(ProcessOf(control), "", "#32768", 5000);
-  if (!menu) {
+  if (!marlin_testing::RightClickForMenu(control)) {
     *why = "the right click opened no menu";
     return nullptr;
   }
-  // The pointer moves off the menu, so that where it rests chooses nothing; the second entry is
-  // Signature Info.
-  marlin_testing::SendMouseAt(MOUSEEVENTF_MOVE, {r.left + 4, r.top + 4});
+  // The second entry is Signature Info.
   marlin_testing::PressKey(VK_DOWN, 2);
   Picture(word_.Window(), "menu");
   marlin_testing::PressKey(VK_RETURN);
-  HWND info = marlin_testing::WaitForWindowOf(ProcessOf(control), kInfoCaption, "#32770", 10000);
+  HWND info = marlin_testing::WaitForWindowOf(marlin_testing::ProcessOfWindow(control),
+                                              kInfoCaption, "#32770", 10000);
   if (!info) *why = "Signature Info showed no dialog";
   return info;
 }
@@ -462,7 +447,8 @@ DemoStory::Outcome DemoStory::ShowTheSignatureInfo() {
   const std::string status = marlin_testing::ItemText(info, kStatusItem);
   Picture(info, "signature-info");
   marlin_testing::Click(GetDlgItem(info, kCertificateButton));
-  HWND certificate = marlin_testing::WaitForWindowOf(ProcessOf(info), kCertificateCaption);
+  HWND certificate =
+      marlin_testing::WaitForWindowOf(marlin_testing::ProcessOfWindow(info), kCertificateCaption);
   const std::string subject = certificate ? CertificateValue(certificate, kSubjectRow) : "";
   if (certificate) {
     marlin_testing::Click(GetDlgItem(certificate, IDOK));

@@ -189,6 +189,17 @@ class WizardWalk : public ::testing::Test {
     sheet.TypeInto(IDC_CONFIRMATION, confirmation);
   }
 
+  // Walks a fresh wizard through a short signature saved as "jane" up to the success page; null
+  // when a page does not come.
+  HWND ToSuccessPage(const WizardSheet& sheet) const {
+    if (!ToInputPage(sheet)) return nullptr;
+    sheet.DrawStroke(Zigzag(10, 10));
+    if (!ToSavingPage(sheet, "Jane Doe")) return nullptr;
+    FillSavingPage(sheet, "jane", "pw", "pw");
+    sheet.Press(WizardSheet::kNext);
+    return sheet.WaitForPage(IDC_VISIT_US, 30000);
+  }
+
   // Waits for the success page that follows a save, and closes the wizard with its OK.
   void Finish(ChildProcess& wizard, const WizardSheet& sheet) const {
     ASSERT_NE(sheet.WaitForPage(IDC_VISIT_US, 30000), nullptr);
@@ -502,12 +513,7 @@ TEST_F(WizardWalk, ExteriorPagesAreWhiteToTheirEdges) {
   ASSERT_NE(welcome, nullptr);
   EXPECT_EQ(OffWhiteEdgePixel(welcome), "") << "welcome page";
 
-  ASSERT_NE(ToInputPage(sheet), nullptr);
-  sheet.DrawStroke(Zigzag(10, 10));
-  ASSERT_NE(ToSavingPage(sheet, "Jane Doe"), nullptr);
-  FillSavingPage(sheet, "jane", "pw", "pw");
-  sheet.Press(WizardSheet::kNext);
-  HWND success = sheet.WaitForPage(IDC_VISIT_US, 30000);
+  HWND success = ToSuccessPage(sheet);
   ASSERT_NE(success, nullptr);
   EXPECT_EQ(OffWhiteEdgePixel(success), "") << "success page";
   sheet.Press(WizardSheet::kFinish);
@@ -575,12 +581,7 @@ TEST_F(WizardWalk, VisitUsOpensTheWebSiteInTheBrowser) {
   ASSERT_TRUE(browser.Registered());
   ChildProcess wizard("SigWizard.exe", "");
   const WizardSheet sheet = Sheet(wizard);
-  ASSERT_NE(ToInputPage(sheet), nullptr);
-  sheet.DrawStroke(Zigzag(10, 10));
-  ASSERT_NE(ToSavingPage(sheet, "Jane Doe"), nullptr);
-  FillSavingPage(sheet, "jane", "pw", "pw");
-  sheet.Press(WizardSheet::kNext);
-  HWND success = sheet.WaitForPage(IDC_VISIT_US, 30000);
+  HWND success = ToSuccessPage(sheet);
   ASSERT_NE(success, nullptr);
   marlin_testing::Click(GetDlgItem(success, IDC_VISIT_US));
   const std::vector<std::string> starts = browser.Starts(1);

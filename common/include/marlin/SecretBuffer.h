@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace wizard {
+namespace marlin {
 
 template <size_t N>
 class SecretBuffer {
@@ -27,4 +27,4 @@ class SecretBuffer {
   char text_[N] = {};
 };
 
-}  // namespace wizard
+}  // namespace marlin
