@@ -4,7 +4,7 @@
 #include "AutoPreference.h"
 #include "Messages.h"
 #include "TemplatePatch.h"
-#include "WordSession.h"
+#include <marlin/word/WordSession.h>
 
 #include <windows.h>
 #include <ole2.h>
@@ -29,7 +29,7 @@ class OleScope {
 // Checks for the module, asks when there is no standing answer, installs, and starts the open
 // document's control when Word was already running. Word's refusals end it with the message that
 // asks the user to reopen the document.
-void PatchNormalTemplate(const normpatch::WordSession& word) {
+void PatchNormalTemplate(const marlin::word::WordSession& word) {
   using normpatch::TemplatePatch;
   TemplatePatch patch(word.Application());
   bool installed = false;
@@ -63,7 +63,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     normpatch::ShowMessage(normpatch::kOleFailed);
     return 1;
   }
-  normpatch::WordSession word;
+  marlin::word::WordSession word;
   if (FAILED(word.Open())) {
     normpatch::ShowMessage(normpatch::kWordFailed);
     return 1;

@@ -1,4 +1,4 @@
-#include "WordSession.h"
+#include <marlin/word/WordSession.h>
 
 #include <marlin/Automation.h>
 #include <marlin/HResult.h>
@@ -7,7 +7,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 
-namespace normpatch {
+namespace marlin::word {
 
 WordSession::~WordSession() {
   if (!application_ || wasRunning_) return;
@@ -17,7 +17,7 @@ WordSession::~WordSession() {
 }
 
 HRESULT WordSession::Open() {
-  const HRESULT running = marlin::word::FindRunningWord(&application_);
+  const HRESULT running = FindRunningWord(&application_);
   // A running Word without automation is not replaced by a new one, which would be quit as ours.
   if (running != MK_E_UNAVAILABLE) {
     wasRunning_ = SUCCEEDED(running);
@@ -30,4 +30,4 @@ HRESULT WordSession::Open() {
   return application_ ? S_OK : E_NOINTERFACE;
 }
 
-}  // namespace normpatch
+}  // namespace marlin::word

@@ -5,7 +5,7 @@
 
 #include <oaidl.h>
 
-namespace normpatch {
+namespace marlin::word {
 
 class WordSession {
  public:
@@ -28,4 +28,4 @@ class WordSession {
   bool wasRunning_ = false;
 };
 
-}  // namespace normpatch
+}  // namespace marlin::word
