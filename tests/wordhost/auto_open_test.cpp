@@ -93,6 +93,40 @@ TEST_F(AutoOpen, AProcedureThatDoesNotCompileIsReportedAndTheDocumentOpens) {
   EXPECT_EQ(reports.LastText().rfind("Compile error:", 0), 0u) << reports.LastText();
 }
 
+// A program reading documents someone else made switches the auto macros off for its opens
+// (msoAutomationSecurityForceDisable) and puts the setting back; Activate then picks the document
+// the next reader of ActiveDocument works on.
+TEST_F(AutoOpen, ForceDisabledAutomationSecurityOpensWithoutTheMacro) {
+  AddModule(
+      L"Sub AutoOpen()\n"
+      L"  ActiveDocument.Content.InsertBefore \"Seen: \"\n"
+      L"End Sub\n");
+  EXPECT_EQ(marlin::Get(word_.Get(), L"AutomationSecurity").value.AsLong(), 1L) << "the default";
+  ASSERT_TRUE(marlin::Put(word_.Get(), L"AutomationSecurity", Variant(3)).Ok());
+  ComPtr<IDispatch> quiet = Open();
+  ASSERT_TRUE(quiet);
+  EXPECT_EQ(Text(quiet.Get()), L"Body\r");
+  marlin::Call(quiet.Get(), L"Close", {Variant(0)});
+
+  for (const long refused : {0L, 4L})
+    EXPECT_FALSE(marlin::Put(word_.Get(), L"AutomationSecurity", Variant(refused)).Ok()) << refused;
+  EXPECT_EQ(marlin::Get(word_.Get(), L"AutomationSecurity").value.AsLong(), 3L);
+  ASSERT_TRUE(marlin::Put(word_.Get(), L"AutomationSecurity", Variant(1)).Ok());
+  ComPtr<IDispatch> document = Open();
+  ASSERT_TRUE(document);
+  EXPECT_EQ(Text(document.Get()), L"Seen: Body\r") << "the macro runs again";
+
+  ComPtr<IDispatch> other = NewDocument();
+  ASSERT_TRUE(other);
+  const auto activeName = [this] {
+    return marlin::Get(Object(marlin::Get(word_.Get(), L"ActiveDocument")).Get(), L"FullName")
+        .value.AsText();
+  };
+  EXPECT_NE(activeName(), DocumentPath());
+  ASSERT_TRUE(marlin::Call(document.Get(), L"Activate").Ok());
+  EXPECT_EQ(activeName(), DocumentPath());
+}
+
 // The verification macro as the template patcher installs it, for the test control's ProgID.
 std::string MacroText(int prefixLength) {
   return "Sub AutoOpen()\n"

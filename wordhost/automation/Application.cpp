@@ -57,7 +57,8 @@ class DocumentsObject final : public DispatchObject<IWordDocuments> {
     const std::optional<std::wstring> path = OptionalText(fileName);
     if (!path) return Fail(E_INVALIDARG, L"Open needs a file name.");
     std::wstring error;
-    DocumentObject* opened = application_->OpenDocument(*path, &error);
+    DocumentObject* opened =
+        application_->OpenDocument(*path, &error, application_->AutomationRunsMacros());
     if (!opened) return Fail(STG_E_FILENOTFOUND, error);
     return opened->QueryInterface(IID_IWordDocument, reinterpret_cast<void**>(document));
   }
@@ -165,14 +166,36 @@ DocumentObject* ApplicationObject::AddDocument() {
   return documents_.back().Get();
 }
 
-DocumentObject* ApplicationObject::OpenDocument(const std::wstring& path, std::wstring* error) {
+HRESULT ApplicationObject::get_AutomationSecurity(long* value) {
+  if (!value) return E_POINTER;
+  *value = automationSecurity_;
+  return S_OK;
+}
+
+HRESULT ApplicationObject::put_AutomationSecurity(long value) {
+  if (value < kAutomationSecurityLow || value > kAutomationSecurityForceDisable)
+    return Fail(E_INVALIDARG, L"The value is out of range.");
+  automationSecurity_ = value;
+  return S_OK;
+}
+
+void ApplicationObject::ActivateDocument(DocumentObject* document) {
+  auto found = std::find_if(documents_.begin(), documents_.end(),
+                            [document](const auto& d) { return d.Get() == document; });
+  if (found == documents_.end()) return;
+  marlin::ComPtr<DocumentObject> active = *found;
+  documents_.erase(found);
+  documents_.push_back(std::move(active));
+}
+
+DocumentObject* ApplicationObject::OpenDocument(const std::wstring& path, std::wstring* error,
+                                                bool autoMacros) {
   // A document already open is made active rather than read again.
-  for (auto it = documents_.begin(); it != documents_.end(); ++it) {
-    if (!(*it)->FilePath().empty() && lstrcmpiW((*it)->FilePath().c_str(), path.c_str()) == 0) {
-      marlin::ComPtr<DocumentObject> open = *it;
-      documents_.erase(it);
-      documents_.push_back(open);
-      return open.Get();
+  for (auto& open : documents_) {
+    if (!open->FilePath().empty() && lstrcmpiW(open->FilePath().c_str(), path.c_str()) == 0) {
+      DocumentObject* document = open.Get();
+      ActivateDocument(document);
+      return document;
     }
   }
   FileError problem;
@@ -184,7 +207,7 @@ DocumentObject* ApplicationObject::OpenDocument(const std::wstring& path, std::w
   documents_.push_back(
       marlin::ComPtr<DocumentObject>(new DocumentObject(this, std::move(model), path)));
   DocumentObject* opened = documents_.back().Get();
-  RunAutoOpen(*this);
+  if (autoMacros) RunAutoOpen(*this);
   return opened;
 }
 

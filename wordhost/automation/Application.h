@@ -36,12 +36,27 @@ class ApplicationObject final : public DispatchObject<IWordApplication> {
   HRESULT STDMETHODCALLTYPE get_NormalTemplate(IWordTemplate** normal) override;
   // Runs a public macro of the normal template by its name, as the Macros dialog lists it.
   HRESULT STDMETHODCALLTYPE Run(BSTR macroName) override;
+  HRESULT STDMETHODCALLTYPE get_AutomationSecurity(long* value) override;
+  HRESULT STDMETHODCALLTYPE put_AutomationSecurity(long value) override;
+
+  // msoAutomationSecurity values.
+  static constexpr long kAutomationSecurityLow = 1;
+  static constexpr long kAutomationSecurityByUI = 2;
+  static constexpr long kAutomationSecurityForceDisable = 3;
 
   // The documents, in the order they were opened; the last one is active.
   std::vector<marlin::ComPtr<DocumentObject>>& Documents() { return documents_; }
   DocumentObject* AddDocument();
   // Reads a document file, or makes an open one active; null with a message when it cannot.
-  DocumentObject* OpenDocument(const std::wstring& path, std::wstring* error);
+  // A document read runs the auto macro unless `autoMacros` says no.
+  DocumentObject* OpenDocument(const std::wstring& path, std::wstring* error,
+                               bool autoMacros = true);
+  // Makes an open document the active one.
+  void ActivateDocument(DocumentObject* document);
+  // Whether a document opened through automation runs its auto macro.
+  bool AutomationRunsMacros() const {
+    return automationSecurity_ != kAutomationSecurityForceDisable;
+  }
   void CloseDocument(DocumentObject* document);
   // Closes every document as it is, without saving.
   void CloseAll();
@@ -72,6 +87,7 @@ class ApplicationObject final : public DispatchObject<IWordApplication> {
   std::vector<marlin::ComPtr<DocumentObject>> documents_;
   bool screenUpdating_ = true;
   bool visible_ = false;
+  long automationSecurity_ = kAutomationSecurityLow;
   int documentsMade_ = 0;
   std::shared_ptr<NormalTemplate> normal_;
   HWND hostWindow_ = nullptr;

@@ -217,6 +217,12 @@ HRESULT DocumentObject::get_Path(BSTR* path) {
   return CopyText(slash == std::wstring::npos ? std::wstring() : path_.substr(0, slash), path);
 }
 
+HRESULT DocumentObject::Activate() {
+  if (!model_ || !application_) return Fail(kObjectDeleted, L"The object has been deleted.");
+  application_->ActivateDocument(this);
+  return S_OK;
+}
+
 HRESULT DocumentObject::Save() {
   if (!model_) return Fail(kObjectDeleted, L"The object has been deleted.");
   if (path_.empty()) return Fail(E_FAIL, L"The document has no file yet: save it with SaveAs.");

@@ -55,6 +55,7 @@ class DocumentObject final : public DispatchObject<IWordDocument>, public Docume
   HRESULT STDMETHODCALLTYPE SaveAs(VARIANT* fileName, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
                                    VARIANT*, VARIANT*) override;
   HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override;
+  HRESULT STDMETHODCALLTYPE Activate() override;
 
   const std::wstring& Name() const { return name_; }
   // The file the document was read from or saved to; empty for a new one.
