@@ -32,17 +32,30 @@ class TextReader {
   const uint8_t* end_;
 };
 
-std::string Thumbprint(const uint8_t* bytes) {
+}  // namespace
+
+std::string ThumbprintText(const uint8_t (&thumbprint)[kThumbprintSize]) {
   std::string text;
   char group[8];
   for (size_t i = 0; i < kThumbprintSize; i += 2) {
-    std::snprintf(group, sizeof group, "%02X%02X ", bytes[i], bytes[i + 1]);
+    std::snprintf(group, sizeof group, "%02X%02X ", thumbprint[i], thumbprint[i + 1]);
     text += group;
   }
   return text;
 }
 
-}  // namespace
+std::string IsoUtcTime(int64_t seconds) {
+  const time_t value = static_cast<time_t>(seconds);
+  struct tm utc = {};
+  if (seconds < 0 || gmtime_s(&utc, &value) != 0) return std::string();
+  char text[32] = {};
+  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return std::string(text, length);
+}
+
+std::string ValidityIsoText(uint32_t seconds) {
+  return seconds == 0xFFFFFFFFu ? std::string() : IsoUtcTime(seconds);
+}
 
 std::string ValidityText(uint32_t seconds) {
   const std::string text = seconds == 0xFFFFFFFFu ? std::string() : LongLocalTime(seconds);
@@ -62,19 +75,31 @@ std::string LongLocalTime(int64_t seconds) {
   return FormatLocalTime(seconds, "%A, %B %d, %Y %I:%M:%S %p");
 }
 
-bool ReadCertificateRecord(HGLOBAL record, CertificateTexts* texts) {
+bool ReadCertificateFields(HGLOBAL record, CertificateFields* fields) {
   if (!record) return false;
   marlin::GlobalLockGuard memory(record);
   const uint8_t* bytes = memory.Bytes();
   if (!bytes || memory.Size() < kTextsOffset) return false;
-  CertificateTexts read;
+  CertificateFields read;
   TextReader reader(bytes + kTextsOffset, bytes + memory.Size());
   if (!reader.Next(&read.serialNumber) || !reader.Next(&read.issuer) || !reader.Next(&read.subject))
     return false;
-  read.validFrom = ValidityText(marlin::LoadU32LE(bytes + 20));
-  read.validTo = ValidityText(marlin::LoadU32LE(bytes + 24));
-  read.thumbprint = Thumbprint(bytes);
-  *texts = std::move(read);
+  std::memcpy(read.thumbprint, bytes, kThumbprintSize);
+  read.validFrom = marlin::LoadU32LE(bytes + 20);
+  read.validTo = marlin::LoadU32LE(bytes + 24);
+  *fields = std::move(read);
+  return true;
+}
+
+bool ReadCertificateRecord(HGLOBAL record, CertificateTexts* texts) {
+  CertificateFields fields;
+  if (!ReadCertificateFields(record, &fields)) return false;
+  texts->serialNumber = std::move(fields.serialNumber);
+  texts->issuer = std::move(fields.issuer);
+  texts->subject = std::move(fields.subject);
+  texts->validFrom = ValidityText(fields.validFrom);
+  texts->validTo = ValidityText(fields.validTo);
+  texts->thumbprint = ThumbprintText(fields.thumbprint);
   return true;
 }
 

@@ -5,10 +5,12 @@
 #include "Guids.h"
 #include "MarlinCtrl_h.h"
 #include "Resource.h"
+#include "ScriptMembers.h"
 #include "SignatureDrawing.h"
 #include "SignatureInfoDialog.h"
 #include "VendorSite.h"
 
+#include <marlin/AnsiText.h>
 #include <marlin/Automation.h>
 #include <marlin/HResult.h>
 #include <marlin/ScopedMenu.h>
@@ -127,6 +129,7 @@ void CMarlinCtrl::ExchangeToken(PropertyExchange& exchange) {
   }
   m_hToken.Reset();
   m_cbToken = 0;
+  m_verification = VerificationState::kNotVerified;
   if (!exchange.Blob(L"Token", &token, kMaxTokenBytes) || token.empty()) return;
   m_hToken = BlockOf(token);
   if (m_hToken) m_cbToken = static_cast<DWORD>(token.size());
@@ -171,9 +174,33 @@ HRESULT CMarlinCtrl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VAR
       if (result) marlin::ole::ResultLong(result, 0);
       return S_OK;
     }
+    case dispid::kVerify:
+      if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+      MARLIN_RETURN_IF_FAILED(arguments.Expect(0));
+      {
+        const VerificationState state = VerifyForScript();
+        if (result) marlin::ole::ResultLong(result, static_cast<int32_t>(state));
+      }
+      return S_OK;
+    case dispid::kSignatureState:
+      if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+      MARLIN_RETURN_IF_FAILED(arguments.Expect(0));
+      if (result) {
+        const VerificationState state =
+            m_cbToken == 0 ? VerificationState::kUnsigned : m_verification;
+        marlin::ole::ResultLong(result, static_cast<int32_t>(state));
+      }
+      return S_OK;
     default:
-      return OleControl::InvokeMember(id, flags, params, result, argumentError);
+      break;
   }
+  if (const std::optional<std::string> text = SignatureFactText(id, *this)) {
+    // Read-only: a script cannot put a fact.
+    if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+    MARLIN_RETURN_IF_FAILED(arguments.Expect(0));
+    return result ? marlin::ole::ResultText(result, marlin::WideFromAnsi(*text)) : S_OK;
+  }
+  return OleControl::InvokeMember(id, flags, params, result, argumentError);
 }
 
 void CMarlinCtrl::OnAboutBox() { ShowAboutBox(nullptr); }
@@ -296,5 +323,13 @@ void CMarlinCtrl::SignContent() {
 }
 
 void CMarlinCtrl::VerifyContent() { SignatureRuns(*this, m_services, Window()).VerifyContent(); }
+
+VerificationState CMarlinCtrl::VerifyForScript() {
+  // A control that never had a window has no result blocks yet.
+  if (!m_hSigImage && !AllocateResultBlocks()) return m_verification = VerificationState::kError;
+  const VerificationState state = SignatureRuns(*this, m_services, Window()).VerifySilently();
+  InvalidateControl();
+  return state;
+}
 
 }  // namespace marlin::control

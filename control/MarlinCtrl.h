@@ -52,6 +52,8 @@ class CMarlinCtrl final : public marlin::ole::OleControl, private SignatureState
   // started when the window is made.
   void SignContent();
   void VerifyContent();
+  // The verification a script asks for: nothing is shown, an unsigned control stays unsigned.
+  VerificationState VerifyForScript();
 
   // The commands of the popup menu.
   void OnSecurePrint();

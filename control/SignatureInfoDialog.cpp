@@ -20,18 +20,27 @@ std::string LocalDate(int32_t seconds) {
 
 }  // namespace
 
+bool ReadSignerRecord(HGLOBAL nameBlock, std::string* name, int32_t* seconds) {
+  if (!nameBlock) return false;
+  const marlin::GlobalLockGuard memory(nameBlock);
+  if (!memory.Bytes()) return false;
+  marlin::ByteReader reader(memory.Bytes(), memory.Size());
+  const char* text = nullptr;
+  size_t length = 0;
+  uint32_t time = 0;
+  if (!reader.ReadCString(&text, &length) || !reader.ReadU32(&time)) return false;
+  name->assign(text, length);
+  *seconds = static_cast<int32_t>(time);
+  return true;
+}
+
 SignerFacts ReadSignerFacts(HGLOBAL nameBlock, bool verified) {
   SignerFacts facts;
-  if (!nameBlock || !verified) return facts;
-  const marlin::GlobalLockGuard memory(nameBlock);
-  if (!memory.Bytes()) return facts;
-  marlin::ByteReader reader(memory.Bytes(), memory.Size());
-  const char* name = nullptr;
-  size_t length = 0;
-  uint32_t seconds = 0;
-  if (!reader.ReadCString(&name, &length) || !reader.ReadU32(&seconds)) return facts;
-  facts.name.assign(name, length);
-  const std::string date = LocalDate(static_cast<int32_t>(seconds));
+  std::string name;
+  int32_t seconds = 0;
+  if (!verified || !ReadSignerRecord(nameBlock, &name, &seconds)) return facts;
+  facts.name = std::move(name);
+  const std::string date = LocalDate(seconds);
   if (!date.empty()) facts.date = date;
   return facts;
 }

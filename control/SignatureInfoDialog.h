@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace marlin::control {
@@ -15,6 +16,11 @@ struct SignerFacts {
   std::string name = "Unknown";
   std::string date = "Unknown";
 };
+
+// The name block Verify fills: the signer's name, a zero, then the signing time as a
+// little-endian 32-bit C time. False, with `name` and `seconds` untouched, when the name has no
+// zero inside the block or the time does not fit after it.
+bool ReadSignerRecord(HGLOBAL nameBlock, std::string* name, int32_t* seconds);
 
 // The facts of the name block Verify fills: the signer's name, a zero, then the signing time as a
 // little-endian 32-bit C time, shown as a local date ("April 13, 2000"). Only a verified control's

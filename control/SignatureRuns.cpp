@@ -18,6 +18,12 @@ void ShowError(HWND owner, const char* text) {
   MessageBoxA(owner, text, "Lumeda Error", MB_ICONERROR);
 }
 
+// Failures that say nothing about the document: the verification itself could not run.
+bool IsRunFailure(LONG result) {
+  return result == MTK_E_OUTOFMEMORY || result == MTK_E_NOHANDLE || result == MTK_E_NULLARG ||
+         result == MTK_E_NOCAPI || result == MTK_E_NOTBOUND;
+}
+
 void FillZero(const marlin::GlobalBlock& block) {
   const marlin::GlobalLockGuard memory(block.Get());
   if (memory.Bytes()) std::memset(memory.Bytes(), 0, memory.Size());
@@ -74,33 +80,39 @@ bool SignatureRuns::SignContent() {
   state_.m_hToken = std::move(token);
 
   // A token that does not verify at once stays in memory only: nothing is saved as signed.
-  if (!VerifyToken(content, length)) return false;
+  if (VerifyToken(content, length) != VerificationState::kValid) return false;
   BuildStatePicture(window_, state_.m_hSigImage.Get(), PictureKind::kSafe, &state_.m_picSafe);
   BuildStatePicture(window_, state_.m_hSigImage.Get(), PictureKind::kInvalid, &state_.m_picInvalid);
   state_.m_cbToken = static_cast<DWORD>(state_.m_hToken.Size());
   return true;
 }
 
-void SignatureRuns::VerifyContent() {
+VerificationState SignatureRuns::VerifyContent() {
   marlin::GlobalBlock content;
   if (!content.AllocateZeroed(marlin::content::kInitialCapacity)) {
     Fail();
-    return;
+    return Conclude(VerificationState::kError);
   }
   if (state_.m_cbToken == 0) {
     // An unsigned control asks for a signature file first; the choice itself is not used.
     SignatureChoice choice;
     if (!services_.choose(window_, &choice)) {
       Fail();
-      return;
+      return Conclude(VerificationState::kUnsigned);
     }
   }
   LONG length = 0;
   if (!ExtractContent(content, &length)) {
     Fail();
-    return;
+    return Conclude(VerificationState::kError);
   }
-  VerifyToken(content, length);
+  return VerifyToken(content, length);
+}
+
+VerificationState SignatureRuns::VerifySilently() {
+  if (state_.m_cbToken == 0 || !state_.m_hToken) return Conclude(VerificationState::kUnsigned);
+  services_.report = [](HWND, const char*) {};
+  return VerifyContent();
 }
 
 bool SignatureRuns::ExtractContent(const marlin::GlobalBlock& content, LONG* length) {
@@ -118,7 +130,7 @@ bool SignatureRuns::ExtractContent(const marlin::GlobalBlock& content, LONG* len
   return false;
 }
 
-bool SignatureRuns::VerifyToken(const marlin::GlobalBlock& content, LONG length) {
+VerificationState SignatureRuns::VerifyToken(const marlin::GlobalBlock& content, LONG length) {
   LONG result = 0;
   HGLOBAL image =
       Verify(state_.m_hSigImage.Get(), state_.m_hSignerInfo.Get(), state_.m_hCertInfo.Get(),
@@ -126,13 +138,14 @@ bool SignatureRuns::VerifyToken(const marlin::GlobalBlock& content, LONG length)
   if (image) {
     AdoptResized(state_.m_hSigImage, image);
     state_.m_bVerified = TRUE;
-    return true;
+    return Conclude(VerificationState::kValid);
   }
   // Not verifying is a state, not an error: the invalid picture shows it.
   FillZero(state_.m_hSigImage);
   FillZero(state_.m_hSignerInfo);
   state_.m_bVerified = FALSE;
-  return false;
+  // The token's key comes from the content: a changed document and a damaged token look alike.
+  return Conclude(IsRunFailure(result) ? VerificationState::kError : VerificationState::kModified);
 }
 
 }  // namespace marlin::control

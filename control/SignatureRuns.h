@@ -18,6 +18,16 @@ namespace marlin::control {
 // signed with, so this never changes.
 constexpr char kSigningSuffix[] = "5A3C9E17B04D62F8";
 
+// The outcome of the last verification, as scripts read it (the type library's
+// MarlinSignatureState).
+enum class VerificationState : long {
+  kUnsigned = 0,     // the control holds no signature
+  kValid = 1,        // the signature holds for the document as it is
+  kModified = 2,     // the document changed since it was signed, or the signature is damaged
+  kError = 3,        // the verification could not run: no content, no memory, no CryptoAPI
+  kNotVerified = 4,  // a signature is held but has not been verified yet
+};
+
 // What a control knows about its signature. The result blocks are movable, so the toolkit's
 // resizing keeps their handles.
 struct SignatureState {
@@ -28,6 +38,7 @@ struct SignatureState {
   marlin::GlobalBlock m_hSignerInfo;
   marlin::GlobalBlock m_hCertInfo;
   BOOL m_bVerified = FALSE;
+  VerificationState m_verification = VerificationState::kNotVerified;
   MetafilePicture m_picSafe{L"SafeImage"};
   MetafilePicture m_picInvalid{L"InvalidImage"};
 };
@@ -61,16 +72,21 @@ class SignatureRuns {
   // when the control then holds a verified token and its pictures, which the container must save.
   bool SignContent();
 
-  // Verifies the token against the document's content as it is now.
-  void VerifyContent();
+  // Verifies the token against the document's content as it is now. An unsigned control asks
+  // for a signature file first, as the user expects of a control with nothing to verify.
+  VerificationState VerifyContent();
+
+  // Verifies for a script: an unsigned control is reported as such, and nothing is shown.
+  VerificationState VerifySilently();
 
  private:
   bool ExtractContent(const marlin::GlobalBlock& content, LONG* length);
-  bool VerifyToken(const marlin::GlobalBlock& content, LONG length);
+  VerificationState VerifyToken(const marlin::GlobalBlock& content, LONG length);
+  VerificationState Conclude(VerificationState state) { return state_.m_verification = state; }
   void Fail() { state_.m_bValidState = FALSE; }
 
   SignatureState& state_;
-  const SigningServices& services_;
+  SigningServices services_;
   HWND window_;
 };
 

@@ -78,4 +78,36 @@ inline std::string CertificateDateText(const SYSTEMTIME& utc) {
   return text;
 }
 
+// A UTC time as ISO 8601, as marlin.exe and the control's members give it.
+inline std::string IsoUtcText(const FILETIME& time) {
+  SYSTEMTIME t = {};
+  FileTimeToSystemTime(&time, &t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond);
+  return text;
+}
+
+// The certificate of the identity in a signature file, as CryptoAPI reads it (freed by the
+// caller), and the file's user name; null when the file does not open.
+inline PCCERT_CONTEXT SignatureFileCertificate(const std::string& path, const char* password,
+                                               std::string* signer) {
+  VekGLYFile file;
+  if (file.Open(path.c_str(), password, "") != MTK_OK) return nullptr;
+  char name[250] = {};
+  file.GetUserNameA(name, sizeof name);
+  *signer = name;
+  const std::vector<uint8_t> der = IdentityCertificate(*file.m_pDigId);
+  return CertCreateCertificateContext(X509_ASN_ENCODING, der.data(),
+                                      static_cast<DWORD>(der.size()));
+}
+
+// A certificate name as CryptoAPI's X.500 string.
+inline std::string X500Name(const CERT_NAME_BLOB& name) {
+  char text[256] = {};
+  CertNameToStrA(X509_ASN_ENCODING, const_cast<CERT_NAME_BLOB*>(&name), CERT_X500_NAME_STR, text,
+                 sizeof text);
+  return text;
+}
+
 }  // namespace marlin_testing
