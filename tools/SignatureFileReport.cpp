@@ -6,7 +6,6 @@
 #include <marlin/ScopedHandle.h>
 
 #include <cstdio>
-#include <ctime>
 
 namespace marlin::tools {
 namespace {
@@ -15,13 +14,8 @@ namespace {
 constexpr SIZE_T kRecordStart = 128;
 
 std::string IsoUtcSeconds(long seconds) {
-  if (seconds < 0) return "unknown";
-  const time_t value = seconds;
-  struct tm utc = {};
-  if (gmtime_s(&utc, &value) != 0) return "unknown";
-  char text[32] = {};
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
+  const std::string text = marlin::certinfo::IsoUtcTime(seconds);
+  return text.empty() ? "unknown" : text;
 }
 
 std::string ImageDescription(VekGLYFile& file) {

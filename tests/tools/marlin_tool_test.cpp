@@ -2,6 +2,7 @@
 // certificate as CryptoAPI reads it, its exit codes, and its messages for files it cannot read.
 #include "CertificateTexts.h"
 #include "TempDir.h"
+#include "ToolRun.h"
 
 #include <MarlinTk.h>
 #include <marlin/ScopedHandle.h>
@@ -19,66 +20,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct ToolRun {
-  long exitCode = -1;
-  std::string out, err;
-};
-
-std::string ReadAll(HANDLE pipe) {
-  std::string text;
-  char buffer[4096];
-  DWORD read = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0)
-    text.append(buffer, read);
-  return text;
-}
-
-// Runs marlin.exe from the build folder with `arguments`, `input` on its standard input.
-ToolRun RunTool(const std::string& arguments, const std::string& input = "") {
-  ToolRun run;
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr,
-         errRead = nullptr, errWrite = nullptr;
-  if (!CreatePipe(&inRead, &inWrite, &inherit, 0) ||
-      !CreatePipe(&outRead, &outWrite, &inherit, 0) ||
-      !CreatePipe(&errRead, &errWrite, &inherit, 0))
-    return run;
-  marlin::ScopedHandle in(inRead), inW(inWrite), out(outRead), outW(outWrite), err(errRead),
-      errW(errWrite);
-  // Only the child's ends are inherited.
-  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-  const std::string program = marlin_testing::BuildFolder() + "\\marlin.exe";
-  std::string commandLine = "\"" + program + "\" " + arguments;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inRead;
-  startup.hStdOutput = outWrite;
-  startup.hStdError = errWrite;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                      nullptr, nullptr, &startup, &process))
-    return run;
-  marlin::ScopedHandle processHandle(process.hProcess), threadHandle(process.hThread);
-  in.Reset();
-  outW.Reset();
-  errW.Reset();
-  DWORD written = 0;
-  if (!input.empty())
-    WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-  inW.Reset();
-  run.out = ReadAll(outRead);
-  run.err = ReadAll(errRead);
-  if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    run.exitCode = static_cast<long>(code);
-  }
-  return run;
-}
+using marlin_testing::RunTool;
+using marlin_testing::ToolRun;
 
 // The "Name: value" lines of the report.
 std::map<std::string, std::string> Fields(const std::string& report) {
@@ -94,46 +37,23 @@ std::map<std::string, std::string> Fields(const std::string& report) {
   return fields;
 }
 
-std::string Iso(const FILETIME& time) {
-  SYSTEMTIME t = {};
-  FileTimeToSystemTime(&time, &t);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", t.wYear, t.wMonth, t.wDay,
-                t.wHour, t.wMinute, t.wSecond);
-  return text;
-}
-
-// The certificate of the identity in the signature file, as CryptoAPI reads it.
-PCCERT_CONTEXT CertificateOf(const std::string& path, const char* password, std::string* signer) {
-  VekGLYFile file;
-  if (file.Open(path.c_str(), password, "") != MTK_OK) return nullptr;
-  char name[250] = {};
-  file.GetUserNameA(name, sizeof name);
-  *signer = name;
-  const Bytes der = marlin_testing::IdentityCertificate(*file.m_pDigId);
-  return CertCreateCertificateContext(X509_ASN_ENCODING, der.data(),
-                                      static_cast<DWORD>(der.size()));
-}
-
 std::string SampleFile() { return marlin_testing::BuildFolder() + "\\Sample.gly"; }
 
 TEST(MarlinTool, GlyPrintsTheFileAndTheCertificateCryptoApiReads) {
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
   std::string signer;
-  PCCERT_CONTEXT certificate = CertificateOf(SampleFile(), MARLIN_SAMPLE_PASSWORD, &signer);
+  PCCERT_CONTEXT certificate =
+      marlin_testing::SignatureFileCertificate(SampleFile(), MARLIN_SAMPLE_PASSWORD, &signer);
   ASSERT_NE(certificate, nullptr);
-  char subject[256] = {}, issuer[256] = {};
-  CertNameToStrA(X509_ASN_ENCODING, &certificate->pCertInfo->Subject, CERT_X500_NAME_STR, subject,
-                 sizeof subject);
-  CertNameToStrA(X509_ASN_ENCODING, &certificate->pCertInfo->Issuer, CERT_X500_NAME_STR, issuer,
-                 sizeof issuer);
+  const std::string subject = marlin_testing::X500Name(certificate->pCertInfo->Subject);
+  const std::string issuer = marlin_testing::X500Name(certificate->pCertInfo->Issuer);
   // marlin.exe shows the dialog's groups without the last space.
   std::string thumbprint = marlin_testing::ThumbprintText(certificate);
   if (!thumbprint.empty()) thumbprint.pop_back();
   const std::string serialText =
       marlin_testing::SerialNumberText(certificate->pCertInfo->SerialNumber);
-  const std::string validFrom = Iso(certificate->pCertInfo->NotBefore);
-  const std::string validTo = Iso(certificate->pCertInfo->NotAfter);
+  const std::string validFrom = marlin_testing::IsoUtcText(certificate->pCertInfo->NotBefore);
+  const std::string validTo = marlin_testing::IsoUtcText(certificate->pCertInfo->NotAfter);
   CertFreeCertificateContext(certificate);
   CoUninitialize();
 

@@ -34,6 +34,20 @@ class ScopedHandle {
   HANDLE h_ = nullptr;
 };
 
+// A file search handle closed with FindClose.
+class ScopedFindHandle {
+ public:
+  explicit ScopedFindHandle(HANDLE search) : search_(search) {}
+  ~ScopedFindHandle() {
+    if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
+  }
+  ScopedFindHandle(const ScopedFindHandle&) = delete;
+  ScopedFindHandle& operator=(const ScopedFindHandle&) = delete;
+
+ private:
+  HANDLE search_;
+};
+
 // An owned global memory block, freed with GlobalFree when it goes.
 class GlobalBlock {
  public:
