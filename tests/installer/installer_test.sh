@@ -72,9 +72,11 @@ machine_before=$(hklm_classes)
 "$WINE" "$INSTALLER" /S </dev/null >"$WORK/install.log" 2>&1
 check "the silent install ends with 0" test $? -eq 0
 for file in MarlinTk.dll marlincom.dll SigWizard.exe MARLIN.ocx MarlinSign.dll normpatch.exe \
-  SignDocument.bas Uninstall.exe; do
+  marlin.exe SignDocument.bas Uninstall.exe; do
   check "$file installed" test -f "$INSTALL/$file"
 done
+check "the installed command-line tool runs" \
+  sh -c "'$WINE' '$INSTALL/marlin.exe' --help </dev/null 2>/dev/null | grep -q 'marlin verify'"
 check "Gly folder" test -d "$INSTALL/Gly"
 check "GLYi folder" test -d "$INSTALL/GLYi"
 check "InstallPath names the folder" test "$(reg_value "$SETTINGS" InstallPath)" = "$INSTALL_WIN"
@@ -112,7 +114,7 @@ check "the folder on the search path once" \
 check "the silent uninstall ends with 0" test $? -eq 0
 rm -f "$INSTALL/Uninstall.exe"
 for file in MarlinTk.dll marlincom.dll SigWizard.exe MARLIN.ocx MarlinSign.dll normpatch.exe \
-  SignDocument.bas; do
+  marlin.exe SignDocument.bas; do
   absent "$file removed" test -e "$INSTALL/$file"
 done
 check "the user's signature file stays" test -f "$INSTALL/Gly/mine.gly"
