@@ -161,6 +161,12 @@ HRESULT StaticImageCore::Draw(HDC dc, const RECT* target, DWORD /*flags*/) const
   if (!locked.Bytes() || !marlin::ViewPackedDib(locked.Bytes(), bitmap_.Size(), &view)) {
     return E_UNEXPECTED;
   }
+  // The held bitmap is the canvas; a loaded one of more pixels (its size comes from the persisted
+  // bytes) would have GDI expand it in full for every paint, for seconds and hundreds of megabytes.
+  if (static_cast<int64_t>(view.width) * view.height >
+      static_cast<int64_t>(kStaticImageWidth) * kStaticImageHeight) {
+    return E_UNEXPECTED;
+  }
   marlin::PaintDib(dc, view, target->left, target->top, static_cast<int>(width),
                    static_cast<int>(height));
   return S_OK;
