@@ -8,6 +8,9 @@
 #   ./build.sh check [ctest arguments]
 #                        build the 64-bit tree only and run the tests ctest selects (-R pattern)
 #   ./build.sh bench     install, build, then run the benchmark program under Wine
+#   ./build.sh fuzz [SECONDS]
+#                        install, build the 64-bit tree, then fuzz every reader of outside input under
+#                        Wine for SECONDS in all (default 1200); a crash, hang or growth fails it
 #   ./build.sh screenshots  install, build, then refresh the pictures of the system's windows in docs/
 #   ./build.sh demo [--interactive]
 #                        install, build, then play the system's whole story in a fresh Wine prefix
@@ -212,6 +215,26 @@ cmd_bench() {
   run_in_environment "$WINE" "$X64/bin/marlin_bench.exe" </dev/null
 }
 
+# Long enough for well over a million inputs on these machines (about 1,000 a second on average).
+FUZZ_DEFAULT_SECONDS=1200
+
+run_fuzz() {
+  local seconds=$1
+  log "fuzzing every target for ${seconds}s in all (findings go to $X64/fuzz-findings)"
+  (cd "$X64" && "$WINE" "$X64/bin/marlin_fuzz.exe" all --seconds "$seconds" --seed "$(date +%s)" \
+    --regressions "Z:$ROOT/tests/fuzz/regressions" --findings "Z:$X64/fuzz-findings" </dev/null)
+}
+
+cmd_fuzz() {
+  local seconds=${1:-$FUZZ_DEFAULT_SECONDS}
+  case "$seconds" in
+    '' | *[!0-9]*) echo "usage: ./build.sh fuzz [SECONDS]" >&2; exit 2 ;;
+  esac
+  cmd_install
+  configure_and_build "$X64" x86_64-w64-mingw32
+  run_in_environment run_fuzz "$seconds"
+}
+
 # Scenes of the screenshot program and the pictures they become in docs/.
 SCREENSHOTS=(dialog106 mouse-window wizard-welcome wizard-input wizard-saving wordhost-window
   wordhost-control-active wordhost-control-inactive wizard-viewer certificate-dialog)
@@ -272,11 +295,12 @@ case "${1:-}" in
   test) cmd_test ;;
   check) shift; cmd_check "$@" ;;
   bench) cmd_bench ;;
+  fuzz) shift; cmd_fuzz "$@" ;;
   screenshots) cmd_screenshots ;;
   demo) shift; cmd_demo "$@" ;;
   clean) cmd_clean ;;
   *)
-    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
