@@ -10,7 +10,7 @@
 #   ./build.sh bench     install, build, then run the benchmark program under Wine
 #   ./build.sh fuzz [SECONDS]
 #                        install, build the 64-bit tree, then fuzz every reader of outside input under
-#                        Wine for SECONDS in all (default 1200); a crash, hang or growth fails it
+#                        Wine for SECONDS in all (default 1800); a crash, hang or growth fails it
 #   ./build.sh screenshots  install, build, then refresh the pictures of the system's windows in docs/
 #   ./build.sh demo [--interactive]
 #                        install, build, then play the system's whole story in a fresh Wine prefix
@@ -215,8 +215,9 @@ cmd_bench() {
   run_in_environment "$WINE" "$X64/bin/marlin_bench.exe" </dev/null
 }
 
-# Long enough for well over a million inputs on these machines (about 1,000 a second on average).
-FUZZ_DEFAULT_SECONDS=1200
+# Long enough for a million inputs even on a busy machine (about 700 a second on average while
+# other work shares the cores, about 1,200 on an idle one).
+FUZZ_DEFAULT_SECONDS=1800
 
 run_fuzz() {
   local seconds=$1
