@@ -1,5 +1,7 @@
 #include "SignatureFiles.h"
 
+#include <objbase.h>
+
 #include <marlin/ByteOrder.h>
 #include <marlin/ScopedHandle.h>
 
@@ -172,6 +174,47 @@ HRESULT ReadBmpFile(const char* path, HGLOBAL* dib) {
   }
   *dib = block.Release();
   return S_OK;
+}
+
+namespace {
+
+HRESULT ReadVectorImage(const char* path, marlin::ComPtr<IVekSigImage>* image) {
+  PenPointSignature signature;
+  HRESULT hr = ReadPenPointFile(path, &signature);
+  if (FAILED(hr)) return hr;
+  marlin::ComPtr<IVekVecImage> vector;
+  hr = CoCreateInstance(CLSID_VekVecImage, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                        IID_IVekVecImage, vector.ReceiveVoid());
+  if (FAILED(hr)) return hr;
+  hr = LoadPenPointImage(signature, vector.Get());
+  if (SUCCEEDED(hr)) *image = marlin::ComPtr<IVekSigImage>::Share(vector.Get());
+  return hr;
+}
+
+HRESULT ReadBitmapImage(const char* path, marlin::ComPtr<IVekSigImage>* image) {
+  HGLOBAL dib = nullptr;
+  HRESULT hr = ReadBmpFile(path, &dib);
+  if (FAILED(hr)) return hr;
+  marlin::ComPtr<IVekStaticImage> bitmap;
+  hr = CoCreateInstance(CLSID_VekStaticImage, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                        IID_IVekStaticImage, bitmap.ReceiveVoid());
+  if (SUCCEEDED(hr)) hr = bitmap->SetDIB(dib, 1);
+  GlobalFree(dib);  // the image keeps its own converted copy
+  if (SUCCEEDED(hr)) *image = marlin::ComPtr<IVekSigImage>::Share(bitmap.Get());
+  return hr;
+}
+
+}  // namespace
+
+HRESULT ReadSignatureFileImage(const char* path, LONG type, marlin::ComPtr<IVekSigImage>* image) {
+  if (!path || !image) return E_POINTER;
+  try {
+    if (type == kPenPointFileType) return ReadVectorImage(path, image);
+    if (type == kBmpFileType) return ReadBitmapImage(path, image);
+    return VEK_E_BADFORMAT;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 }  // namespace vek

@@ -11,6 +11,8 @@
 
 #include "VekComponents.h"
 
+#include <marlin/ComPtr.h>
+
 #include <windows.h>
 
 #include <vector>
@@ -51,5 +53,16 @@ HRESULT LoadPenPointImage(const PenPointSignature& signature, IVekVecImage* imag
 // VEK_E_READFAULT: the header is incomplete, its size field is below 14 or beyond the file's end,
 // or the DIB cannot be read. E_OUTOFMEMORY: no block. `*dib` is null on any failure.
 HRESULT ReadBmpFile(const char* path, HGLOBAL* dib);
+
+// The kinds of signature file the file settings name.
+constexpr LONG kPenPointFileType = 1;
+constexpr LONG kBmpFileType = 2;
+
+// Reads a signature file of `type` into a new image, as the file window shows it: a pen-point
+// file into a vector image (S_FALSE: more than 2048 points, the first kept), a BMP file into a
+// bitmap image (which refuses a DIB that does not hold what its header says). The image classes
+// are created through COM. VEK_E_BADFORMAT for another type; the readers' errors as above.
+// Never throws.
+HRESULT ReadSignatureFileImage(const char* path, LONG type, marlin::ComPtr<IVekSigImage>* image);
 
 }  // namespace vek
