@@ -5,13 +5,17 @@
 #include "Resource.h"
 #include "WizardData.h"
 
+#include <WintabPlugin.h>
 #include <marlin/RegKey.h>
+
+#include <memory>
 
 namespace wizard {
 namespace {
 
 // The kind of a list entry, kept in the low word of its item value.
 enum DeviceKind : WORD {
+  kPlugin = 1,
   kMouse = 2,
   kScannedImage = 3,
   kPalm = 4,
@@ -40,13 +44,29 @@ bool DeviceAvailable(WORD kind) {
   }
 }
 
+// Inserts `text` at the top of the list with its item value.
+void InsertEntry(HWND list, const char* text, DWORD value) {
+  const LRESULT index = SendMessageA(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(text));
+  if (index >= 0) SendMessageA(list, LB_SETITEMDATA, index, value);
+}
+
 }  // namespace
 
-void DevicePage::OnInit() { FillDeviceList(false); }
+void DevicePage::OnInit() {
+  Data().devices.LoadPlugins();
+  FillDeviceList(false);
+}
 
 void DevicePage::FillDeviceList(bool showAll) {
   HWND list = Item(IDC_DEVICE_LIST);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  DeviceCatalog& devices = Data().devices;
+  // Only the tablet plug-in of this system is listed by default, and only with its driver.
+  for (ULONG i = 0; i < devices.Count(); ++i) {
+    const bool tablet = IsEqualCLSID(devices.Plugin(i).clsid, CLSID_WintabInputDevice);
+    if (showAll || (tablet && devices.WintabPresent()))
+      InsertEntry(list, devices.PluginName(i).c_str(), MAKELONG(kPlugin, i));
+  }
   static const struct {
     const char* text;
     WORD kind;
@@ -57,10 +77,7 @@ void DevicePage::FillDeviceList(bool showAll) {
                   {"Windows CE Device", kWinCE}};
   // Each entry goes to the top, so the list shows them in reverse order.
   for (const auto& entry : kBuiltIn) {
-    if (!showAll && !DeviceAvailable(entry.kind)) continue;
-    const LRESULT index =
-        SendMessageA(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(entry.text));
-    if (index >= 0) SendMessageA(list, LB_SETITEMDATA, index, entry.kind);
+    if (showAll || DeviceAvailable(entry.kind)) InsertEntry(list, entry.text, entry.kind);
   }
   SendMessageA(list, LB_SETCURSEL, 0, 0);
 }
@@ -74,11 +91,19 @@ bool DevicePage::OnCommand(WORD id, WORD code) {
 LRESULT DevicePage::OnNext() {
   HWND list = Item(IDC_DEVICE_LIST);
   const LRESULT selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
-  const WORD kind =
-      selected == LB_ERR ? 0 : LOWORD(SendMessageA(list, LB_GETITEMDATA, selected, 0));
-  switch (kind) {
+  const DWORD value =
+      selected == LB_ERR ? 0 : static_cast<DWORD>(SendMessageA(list, LB_GETITEMDATA, selected, 0));
+  switch (LOWORD(value)) {
+    case kPlugin: {
+      const ULONG plugin = HIWORD(value);
+      if (plugin >= Data().devices.Count()) break;
+      Data().inputSource = std::make_unique<TabletSource>(Data().devices.Plugin(plugin).clsid);
+      if (Data().inputSource->Initialize()) return IDD_SIGNATURE_INPUT;
+      ShowMessage(Page(), IDS_DEVICE_INIT_FAILED, IDS_CAPTION_WARNING);
+      return kStay;
+    }
     case kMouse:
-      Data().inputSource.reset(new MouseSource);
+      Data().inputSource = std::make_unique<MouseSource>();
       if (Data().inputSource->Initialize()) return IDD_SIGNATURE_INPUT;
       ShowMessage(Page(), IDS_DEVICE_INIT_FAILED, IDS_CAPTION_WARNING);
       return kStay;
@@ -92,9 +117,10 @@ LRESULT DevicePage::OnNext() {
     case kWinCE:
       return IDD_WINCE_INSTALL;
     default:
-      ShowMessage(Page(), IDS_DEVICE_UNAVAILABLE, IDS_CAPTION_WARNING);
-      return kStay;
+      break;
   }
+  ShowMessage(Page(), IDS_DEVICE_UNAVAILABLE, IDS_CAPTION_WARNING);
+  return kStay;
 }
 
 LRESULT PendingDevicePage::OnNext() {

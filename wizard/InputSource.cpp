@@ -1,6 +1,11 @@
 #include "InputSource.h"
 
+#include <SignatureFiles.h>
+#include <marlin/AnsiText.h>
 #include <marlin/ProgId.h>
+
+#include <cstring>
+#include <utility>
 
 namespace wizard {
 namespace {
@@ -84,17 +89,77 @@ InputSource::Taken InputSource::TakeImage(marlin::ComPtr<IVekSigImage>* image) {
   return Taken::kImage;
 }
 
-bool MouseSource::Initialize() {
-  if (!CheckNotStarted()) return false;
+// The window settings every drawn or shown signature starts from: a black pen of `width`
+// hundredths of a millimetre, the page's top-level window as the frame, the plain mode.
+marlin::ComPtr<IVekWinSettingsEdit> InputSource::CreateWindowSettings(LONG width) {
   marlin::ComPtr<IVekWinSettingsEdit> edit;
   if (FAILED(CreateSettings("Vekara.VekDefaultWinSettings", IID_IVekWinSettingsEdit,
                             edit.ReceiveVoid())))
-    return false;
-  const LONG pen[2] = {0, 30};  // black, 0.3 mm
+    return {};
+  const LONG pen[2] = {0, width};
   edit->SetPen(pen);
   edit->SetFrameWindow(nullptr, TRUE);
   edit->SetMode(1);
+  return edit;
+}
+
+bool MouseSource::Initialize() {
+  if (!CheckNotStarted()) return false;
+  if (!CreateWindowSettings(30)) return false;
   return SUCCEEDED(CreateSigWindow("Vekara.VekMouseWindow"));
+}
+
+bool TabletSource::Initialize() {
+  if (!CheckNotStarted()) return false;
+  const marlin::ComPtr<IVekWinSettingsEdit> edit = CreateWindowSettings(30);
+  if (!edit) return false;
+  marlin::ComPtr<IVekRegistryManager> manager;
+  if (FAILED(CoCreateInstance(CLSID_VekRegistryManager, nullptr, kComponentContext,
+                              IID_IVekRegistryManager, manager.ReceiveVoid())))
+    return false;
+  // The settings keep the device; the manager and this reference go at the end of the scope.
+  marlin::ComPtr<IVekInputDevice> device;
+  if (FAILED(manager->CreatePlugin(L"Input", plugin_, IID_IVekInputDevice, device.ReceiveVoid())) ||
+      FAILED(edit->SetInputDevice(device.Get())))
+    return false;
+  return SUCCEEDED(CreateSigWindow("Vekara.VekTabletWindow"));
+}
+
+FileSource::FileSource(const char* path, Type type)
+    : path_(path ? std::string(path, strnlen(path, kPathCharacters)) : std::string()),
+      type_(type) {}
+
+bool FileSource::Initialize() {
+  if (!CheckNotStarted()) return false;
+  // The file is read here as the window will read it: a file that cannot be shown is refused
+  // where it was chosen, rather than ending the wizard on the input page.
+  marlin::ComPtr<IVekSigImage> image;
+  if (FAILED(vek::ReadSignatureFileImage(path_.c_str(), type_, &image))) return false;
+  marlin::ComPtr<IVekFileSettingsEdit> edit;
+  if (FAILED(CreateSettings("Vekara.VekDefaultWinFileSettings", IID_IVekFileSettingsEdit,
+                            edit.ReceiveVoid())) ||
+      FAILED(edit->SetFileName(marlin::WideFromAnsi(path_).c_str())) ||
+      FAILED(edit->SetFileType(type_)))
+    return false;
+  return SUCCEEDED(CreateSigWindow("Vekara.VekFileWindow"));
+}
+
+bool StaticImageSource::Initialize() {
+  if (!CheckNotStarted()) return false;
+  image_.Reset();
+  marlin::ComPtr<IVekSigImage> image;
+  marlin::ComPtr<IVekPersistMem> persist;
+  ULONG length = static_cast<ULONG>(bytes_.size());
+  if (bytes_.empty() ||
+      FAILED(CoCreateInstance(imageClass_, nullptr, kComponentContext, IID_IVekSigImage,
+                              image.ReceiveVoid())) ||
+      FAILED(image->QueryInterface(IID_IVekPersistMem, persist.ReceiveVoid())) ||
+      FAILED(persist->Load(bytes_.data(), &length)))
+    return false;
+  const marlin::ComPtr<IVekWinSettingsEdit> edit = CreateWindowSettings(50);
+  if (!edit || FAILED(edit->SetImage(image.Get()))) return false;
+  image_ = std::move(image);
+  return SUCCEEDED(CreateSigWindow("Vekara.VekStaticWindow"));
 }
 
 }  // namespace wizard

@@ -7,7 +7,14 @@
 #include <VekComponents.h>
 #include <marlin/ComPtr.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace wizard {
+
+// Paths of input files are kept with at most this many characters.
+constexpr size_t kPathCharacters = 249;
 
 // A source is created, initialised, started once in a page, cleared any number of times and ended
 // by a successful TakeImage, after which its owner destroys it.
@@ -42,6 +49,9 @@ class InputSource {
   HRESULT CreateSettings(const char* progId, REFIID iid, void** edit);
   // Creates the window component, releasing the one held before.
   HRESULT CreateSigWindow(const char* progId);
+  // Creates the window settings with a black pen of `width` hundredths of a millimetre, the
+  // page's top-level window as the frame and the plain mode; null when they cannot be made.
+  marlin::ComPtr<IVekWinSettingsEdit> CreateWindowSettings(LONG width);
 
  private:
   bool started_ = false;
@@ -57,6 +67,52 @@ class MouseSource : public InputSource {
   MouseSource() = default;
   bool IsInteractive() const override { return true; }
   bool Initialize() override;
+};
+
+// The signature written with a pen on an input device, through its plug-in.
+class TabletSource : public InputSource {
+ public:
+  // `plugin` is the input-device plug-in's class, as the plug-in manager lists it.
+  explicit TabletSource(const CLSID& plugin) : plugin_(plugin) {}
+  bool IsInteractive() const override { return true; }
+  // Fails when the plug-in cannot be created (no driver, not registered).
+  bool Initialize() override;
+
+ private:
+  CLSID plugin_;
+};
+
+// The signature in a file: a handheld's point file or a scanned bitmap.
+class FileSource : public InputSource {
+ public:
+  enum Type : LONG { kPointFile = 1, kBitmap = 2 };
+  // The path is kept with at most 249 characters.
+  FileSource(const char* path, Type type);
+  bool IsInteractive() const override { return false; }
+  // Fails when the file cannot be read into an image.
+  bool Initialize() override;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  Type type_;
+};
+
+// The signature image an intermediate signature file keeps, shown as it is.
+class StaticImageSource : public InputSource {
+ public:
+  // `bytes` are the image's persisted form, `imageClass` the class that reads them.
+  StaticImageSource(std::vector<uint8_t> bytes, const CLSID& imageClass)
+      : bytes_(std::move(bytes)), imageClass_(imageClass) {}
+  bool IsInteractive() const override { return false; }
+  // Fails when the image cannot be made from the bytes.
+  bool Initialize() override;
+
+ private:
+  std::vector<uint8_t> bytes_;
+  CLSID imageClass_;
+  marlin::ComPtr<IVekSigImage> image_;
 };
 
 }  // namespace wizard

@@ -69,6 +69,25 @@ class PendingDevicePage : public WizardPage {
   LRESULT back_;
 };
 
+// Template 119: a bitmap of a signature scanned earlier, or (Next) a form to sign and scan.
+class ScannerPage : public WizardPage {
+ public:
+  using WizardPage::WizardPage;
+
+ protected:
+  void OnInit() override;
+  // Next once the file box has changed (filling it at the start counts).
+  DWORD Buttons() const override;
+  LRESULT OnNext() override;
+  LRESULT OnBack() override;
+  bool OnCommand(WORD id, WORD code) override;
+
+ private:
+  void Browse();
+  // The file box and its button serve the existing bitmap only.
+  void EnableFileChoice(bool enable);
+};
+
 // Template 111: the signature is drawn or shown, and the name typed.
 class SignatureInputPage : public WizardPage {
  public:

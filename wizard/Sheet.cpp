@@ -55,6 +55,8 @@ std::unique_ptr<WizardPage> MakePage(WORD templateId, WizardData& data) {
     case IDD_SCANNER_FINISH:
     case IDD_SUCCESS_FINISH:
       return std::make_unique<FinishPage>(data);
+    case IDD_SCANNER:
+      return std::make_unique<ScannerPage>(data);
     // The first handheld pages follow the device page in sheet order; the others go back to it.
     case IDD_PALM_INSTALL:
     case IDD_PALM_HOTSYNC:

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "DeviceCatalog.h"
+
 #include <VekComponents.h>
 #include <marlin/ComPtr.h>
 #include <marlin/ScopedGdi.h>
@@ -44,6 +46,7 @@ struct WizardData {
   std::unique_ptr<InputSource> inputSource;  // the capture source of the signature input page
   marlin::ComPtr<IVekSigImage> image;        // the captured signature, held until shutdown
   DWORD deleteDeviceFile = 0;                // delete deviceFilePath once the file is saved
+  DeviceCatalog devices;                     // the device page's plug-ins, loaded once a run
 };
 
 // Flags of one run, set by the pages and never reset.

@@ -1,6 +1,7 @@
 #include "WizardProgram.h"
 
 #include "Defaults.h"
+#include "InputFile.h"
 #include "Messages.h"
 #include "Resource.h"
 #include "Sheet.h"
@@ -35,7 +36,11 @@ class RunServices {
 
 }  // namespace
 
-int PendingStartServices::RunViewer(const char* path) {
+bool WizardStartServices::LoadInputFile(const char* path, WizardData& data) {
+  return wizard::LoadInputFile(data, path) == 0;
+}
+
+int WizardStartServices::RunViewer(const char* path) {
   char buffer[kViewPathSize] = {};
   const size_t length = strnlen(path, kTextSize);
   if (length == 0 || length >= kTextSize) {

@@ -9,13 +9,13 @@ namespace wizard {
 // Marks that a wizard runs; a second one refuses to start.
 constexpr char kInstanceMutexName[] = "Lumeda Signature Wizard is running";
 
-// The command line's services as far as this wizard offers them: the signature file viewer, but no
-// handheld software and no input files yet, each of which ends the start with its message.
-class PendingStartServices : public StartServices {
+// The command line's services as far as this wizard offers them: input files and the signature
+// file viewer, but no handheld software yet (its checks answer "not installed").
+class WizardStartServices : public StartServices {
  public:
   bool HandheldApplicationInstalled(Handheld) override { return false; }
   bool FindDeliveredSignature(Handheld, WizardData&) override { return false; }
-  bool LoadInputFile(const char*, WizardData&) override { return false; }
+  bool LoadInputFile(const char* path, WizardData& data) override;
   int RunViewer(const char* path) override;
 };
 

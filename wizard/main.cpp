@@ -4,7 +4,7 @@
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
-  wizard::PendingStartServices services;
+  wizard::WizardStartServices services;
   static wizard::WizardProgram program;
   return program.Run(commandLine, services);
 }

@@ -28,7 +28,7 @@ TEST(WizardProgram, TextsAreWipedWhenTheSheetCloses) {
   ASSERT_TRUE(settings.Set("InstallPath", install.Path()));
 
   wizard::WizardProgram program;
-  wizard::PendingStartServices services;
+  wizard::WizardStartServices services;
   marlin_testing::ModalCall run([&] { return program.Run("", services); });
   const WizardSheet sheet(marlin_testing::WaitForWindow("Lumeda Signature Wizard"));
   ASSERT_NE(sheet.Get(), nullptr);

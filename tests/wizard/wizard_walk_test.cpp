@@ -12,6 +12,7 @@
 
 #include <MarlinTk.h>
 #include <VekComponents.h>
+#include <WintabPlugin.h>
 #include <marlin/ComPtr.h>
 #include <marlin/SettingsKey.h>
 
@@ -20,6 +21,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -162,17 +164,24 @@ class WizardWalk : public ::testing::Test {
     return WizardSheet(sheet);
   }
 
-  // Welcome page, Next, the mouse on the device page, Next: the signature input page.
-  HWND ToInputPage(const WizardSheet& sheet) const {
+  // Welcome page, Next, on the device page the entry the keys pick, Next: the page with the
+  // control `pageControl`.
+  HWND ToDevicePage(const WizardSheet& sheet, std::initializer_list<WORD> keys,
+                    int pageControl) const {
     if (!sheet.WaitForPage(IDC_TITLE)) return nullptr;
     sheet.Press(WizardSheet::kNext);
     HWND devices = sheet.WaitForPage(IDC_DEVICE_LIST);
     if (!devices) return nullptr;
-    // "Mouse" ends the list of devices this machine offers.
     marlin_testing::Click(GetDlgItem(devices, IDC_DEVICE_LIST));
-    marlin_testing::PressKey(VK_END);
+    for (const WORD key : keys) marlin_testing::PressKey(key);
     sheet.Press(WizardSheet::kNext);
-    return sheet.WaitForPage(IDC_CAPTURE_FRAME);
+    return sheet.WaitForPage(pageControl);
+  }
+
+  // The mouse on the device page: the signature input page. "Mouse" ends the list of devices
+  // this machine offers.
+  HWND ToInputPage(const WizardSheet& sheet) const {
+    return ToDevicePage(sheet, {VK_END}, IDC_CAPTURE_FRAME);
   }
 
   // From the input page with a signature and a name to the saving page.
@@ -633,6 +642,422 @@ TEST_F(WizardWalk, CommandLines) {
       Answer(wizard, kInfo, IDYES);
     EXPECT_EQ(wizard.WaitForExit(), 0) << c.arguments;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signatures from files: a scanned bitmap picked on the scanned image page, and the input files
+// a command line names.
+
+using Bytes = std::vector<uint8_t>;
+
+void PutU16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutU32(Bytes& b, uint32_t v) {
+  PutU16(b, v & 0xFFFF);
+  PutU16(b, v >> 16);
+}
+
+// A 24-bit BMP file of `width` x `height` white pixels with a black band across; the info header
+// may claim another size than the pixels stored.
+Bytes SignatureBmp(int32_t width, int32_t height, int32_t claimedWidth, int32_t claimedHeight) {
+  const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+  Bytes b;
+  PutU16(b, 0x4D42);
+  PutU32(b, 14 + 40 + stride * static_cast<uint32_t>(height));
+  PutU32(b, 0);
+  PutU32(b, 14 + 40);
+  PutU32(b, 40);
+  PutU32(b, static_cast<uint32_t>(claimedWidth));
+  PutU32(b, static_cast<uint32_t>(claimedHeight));
+  PutU16(b, 1);
+  PutU16(b, 24);
+  for (uint32_t v : {0u, stride * static_cast<uint32_t>(height), 2835u, 2835u, 0u, 0u})
+    PutU32(b, v);
+  for (int32_t y = 0; y < height; ++y) {
+    Bytes row(stride, 0xFF);
+    for (int32_t x = 0; x < width; ++x) {
+      // A stroke falling from left to right, 6 pixels thick.
+      if (std::abs(y - (height - 1) * (width - x) / width) < 3)
+        std::fill(row.begin() + x * 3, row.begin() + x * 3 + 3, 0);
+    }
+    b.insert(b.end(), row.begin(), row.end());
+  }
+  return b;
+}
+
+// A handheld's pen-point file: version, an ignored word, three empty blocks, the point count and
+// per point x (bit 15: pen down) and y, y pointing up.
+Bytes PointFile(const std::vector<VekPenPoint>& points) {
+  Bytes b;
+  for (uint32_t v : {1u, 0u, 0u, 0u, 0u}) PutU16(b, v);
+  PutU16(b, static_cast<uint32_t>(points.size()));
+  for (const VekPenPoint& p : points) {
+    PutU16(b, static_cast<uint32_t>(p.x) | (p.down ? 0x8000u : 0u));
+    PutU16(b, static_cast<uint32_t>(p.y));
+  }
+  return b;
+}
+
+// Whether `condition` comes true within two seconds: the wizard handles input in its own time.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > 2000) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+// Black pixels the page shows inside its signature frame.
+int DarkPixelsIn(HWND page) {
+  RECT frame;
+  GetWindowRect(GetDlgItem(page, IDC_CAPTURE_FRAME), &frame);
+  int dark = 0;
+  for (LONG y = frame.top + 2; y < frame.bottom - 2; y += 2)
+    for (LONG x = frame.left + 2; x < frame.right - 2; x += 2)
+      if (GetRValue(marlin_testing::ScreenPixel(x, y)) < 64) ++dark;
+  return dark;
+}
+
+class SignatureFromFile : public WizardWalk {
+ protected:
+  // A page that shows a signature from a file: nothing to clear, and the label says so.
+  static void ExpectShownNotDrawn(HWND input) {
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(input, IDC_CLEAR)));
+    EXPECT_EQ(marlin_testing::ItemText(input, IDC_SIGNATURE_LABEL), "Your signature:");
+    EXPECT_GT(DarkPixelsIn(input), 5) << "the signature shows in the page";
+  }
+
+  // The scanned image page: "Fax", "Scanned Image", "Mouse" on a machine without handheld
+  // software.
+  HWND ToScannerPage(const WizardSheet& sheet) const {
+    return ToDevicePage(sheet, {VK_HOME, VK_DOWN}, IDC_SCANNER_FILE);
+  }
+
+  // Saves what the input page shows as "name" with `password` and ends the wizard.
+  void SaveAs(ChildProcess& wizard, const WizardSheet& sheet, const std::string& file,
+              const std::string& password) const {
+    sheet.Press(WizardSheet::kNext);
+    ASSERT_NE(sheet.WaitForPage(IDC_FILE_NAME), nullptr);
+    FillSavingPage(sheet, file, password, password);
+    sheet.Press(WizardSheet::kNext);
+    Finish(wizard, sheet);
+  }
+};
+
+TEST_F(SignatureFromFile, AScannedBitmapPickedWithBrowseIsShownAndSaved) {
+  const std::string bitmap = install_.File("scan.bmp");
+  ASSERT_TRUE(marlin_testing::WriteFileBytes(bitmap, SignatureBmp(240, 80, 240, 80)));
+  ChildProcess wizard("SigWizard.exe", "");
+  const WizardSheet sheet = Sheet(wizard);
+  HWND scanner = ToScannerPage(sheet);
+  ASSERT_NE(scanner, nullptr);
+  EXPECT_EQ(IsDlgButtonChecked(scanner, IDC_EXISTING_BITMAP), BST_CHECKED);
+
+  marlin_testing::Click(GetDlgItem(scanner, IDC_BROWSE));
+  HWND open = wizard.WaitForWindow("Select File");
+  ASSERT_NE(open, nullptr);
+  SetForegroundWindow(open);
+  marlin_testing::TypeText(bitmap);
+  marlin_testing::PressKey(VK_RETURN);
+  marlin_testing::WaitUntilGone(open);
+  EXPECT_EQ(marlin_testing::ItemText(scanner, IDC_SCANNER_FILE), bitmap);
+
+  // The other choice disables the file box; coming back enables it again.
+  HWND fileBox = GetDlgItem(scanner, IDC_SCANNER_FILE);
+  marlin_testing::Click(GetDlgItem(scanner, IDC_NEW_BITMAP));
+  EXPECT_TRUE(Eventually([fileBox] { return !IsWindowEnabled(fileBox); }));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(scanner, IDC_BROWSE)));
+  marlin_testing::Click(GetDlgItem(scanner, IDC_EXISTING_BITMAP));
+  EXPECT_TRUE(Eventually([fileBox] { return IsWindowEnabled(fileBox) != FALSE; }));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(scanner, IDC_BROWSE)));
+  EXPECT_EQ(IsDlgButtonChecked(scanner, IDC_NEW_BITMAP), BST_UNCHECKED) << "one choice at a time";
+
+  sheet.Press(WizardSheet::kNext);
+  HWND input = sheet.WaitForPage(IDC_CAPTURE_FRAME);
+  ASSERT_NE(input, nullptr);
+  ExpectShownNotDrawn(input);
+  SaveAs(wizard, sheet, "scanned", "pw1");
+
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    VekGLYFile saved;
+    ASSERT_EQ(saved.Open(SignatureFile("scanned.gly").c_str(), "pw1", ""), MTK_OK);
+    marlin::ComPtr<IVekStaticImage> image;
+    EXPECT_EQ(saved.GetImage(IID_IVekStaticImage, image.ReceiveVoid()), MTK_OK)
+        << "the file holds a bitmap image";
+    marlin::ComPtr<IVekVecImage> vector;
+    EXPECT_NE(saved.GetImage(IID_IVekVecImage, vector.ReceiveVoid()), MTK_OK);
+  }
+  CoUninitialize();
+  EXPECT_TRUE(Exists(bitmap)) << "a bitmap the user picked is never deleted";
+}
+
+TEST_F(SignatureFromFile, ABitmapThatLiesAboutItsSizeIsRefusedOnItsPage) {
+  const std::string bitmap = install_.File("liar.bmp");
+  ASSERT_TRUE(marlin_testing::WriteFileBytes(bitmap, SignatureBmp(240, 80, 4000, 4000)));
+  ChildProcess wizard("SigWizard.exe", "");
+  const WizardSheet sheet = Sheet(wizard);
+  HWND scanner = ToScannerPage(sheet);
+  ASSERT_NE(scanner, nullptr);
+  sheet.TypeInto(IDC_SCANNER_FILE, bitmap);
+  sheet.Press(WizardSheet::kNext);
+  EXPECT_EQ(Answer(wizard, kWarning), "An error occured while initializing the signature input.");
+  EXPECT_EQ(sheet.Page(), scanner) << "the page stays";
+  // No name at all is refused before anything is read.
+  sheet.TypeInto(IDC_SCANNER_FILE, "");
+  sheet.Press(WizardSheet::kNext);
+  EXPECT_EQ(Answer(wizard, kWarning), "The filename specified is invalid.");
+  sheet.Press(WizardSheet::kCancel);
+  Answer(wizard, kInfo, IDYES);
+  EXPECT_EQ(wizard.WaitForExit(), 0);
+}
+
+TEST_F(SignatureFromFile, AnIntermediateFileBringsItsImageAndItsName) {
+  const std::vector<VekPenPoint> points = {
+      {100, 200, 0}, {100, 200, 0x8000}, {300, 400, 0x8000}, {500, 250, 0x8000},
+      {700, 500, 0}, {700, 500, 0x8000}, {900, 300, 0x8000}};
+  const std::string intermediate = install_.File("from-fax.glyi");
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    marlin::ComPtr<IVekPersistMem> image;
+    *image.Receive() = marlin_testing::NewVectorImage(points);
+    ASSERT_TRUE(image);
+    VekGLYFile file;
+    ASSERT_EQ(file.SetUserName("Jim Faxed"), MTK_OK);
+    ASSERT_EQ(file.SetImage(image.Get()), MTK_OK);
+    ASSERT_EQ(file.Save(intermediate.c_str(), "", ""), MTK_OK);
+  }
+  CoUninitialize();
+
+  ChildProcess wizard("SigWizard.exe", "\"" + intermediate + "\"");
+  const WizardSheet sheet = Sheet(wizard);
+  HWND input = sheet.WaitForPage(IDC_CAPTURE_FRAME);
+  ASSERT_NE(input, nullptr);
+  ExpectShownNotDrawn(input);
+  EXPECT_EQ(marlin_testing::ItemText(input, IDC_USER_NAME), "Jim Faxed")
+      << "the file's name, not the Windows user's";
+  sheet.Press(WizardSheet::kNext);
+  HWND saving = sheet.WaitForPage(IDC_FILE_NAME);
+  ASSERT_NE(saving, nullptr);
+  EXPECT_EQ(marlin_testing::ItemText(saving, IDC_FILE_NAME), "from-fax.gly")
+      << "the signature file is named after the input file";
+  FillSavingPage(sheet, "from-fax", "pw2", "pw2");
+  sheet.Press(WizardSheet::kNext);
+  Finish(wizard, sheet);
+
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    VekGLYFile saved;
+    ASSERT_EQ(saved.Open(SignatureFile("from-fax.gly").c_str(), "pw2", ""), MTK_OK);
+    char name[250] = {};
+    saved.GetUserNameA(name, sizeof name);
+    EXPECT_STREQ(name, "Jim Faxed");
+    marlin::ComPtr<IVekVecImage> image;
+    ASSERT_EQ(saved.GetImage(IID_IVekVecImage, image.ReceiveVoid()), MTK_OK);
+    EXPECT_SAME_POINTS(marlin_testing::ImagePoints(image.Get()), points);
+  }
+  CoUninitialize();
+  EXPECT_TRUE(Exists(intermediate)) << "an intermediate file is not the handheld's to delete";
+}
+
+TEST_F(SignatureFromFile, APointFileIsShownSavedAndThenDeleted) {
+  // y points up in the file; the image has it pointing down, the smallest x moved to 0.
+  const std::vector<VekPenPoint> inFile = {
+      {1200, 900, 0}, {1200, 900, 1}, {1400, 700, 1}, {1700, 850, 1}, {1900, 600, 1}};
+  const std::string pointFile = install_.File("delivered.pps");
+  ASSERT_TRUE(marlin_testing::WriteFileBytes(pointFile, PointFile(inFile)));
+  ChildProcess wizard("SigWizard.exe", "\"" + pointFile + "\"");
+  const WizardSheet sheet = Sheet(wizard);
+  HWND input = sheet.WaitForPage(IDC_CAPTURE_FRAME);
+  ASSERT_NE(input, nullptr);
+  ExpectShownNotDrawn(input);
+  EXPECT_TRUE(Exists(pointFile)) << "kept until the signature file is saved";
+  sheet.TypeInto(IDC_USER_NAME, "Jane Doe");
+  SaveAs(wizard, sheet, "handheld", "pw3");
+  EXPECT_FALSE(Exists(pointFile)) << "a delivered point file goes once it is saved";
+
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    VekGLYFile saved;
+    ASSERT_EQ(saved.Open(SignatureFile("handheld.gly").c_str(), "pw3", ""), MTK_OK);
+    marlin::ComPtr<IVekVecImage> image;
+    ASSERT_EQ(saved.GetImage(IID_IVekVecImage, image.ReceiveVoid()), MTK_OK);
+    std::vector<VekPenPoint> expected;
+    for (const VekPenPoint& p : inFile)
+      expected.push_back({p.x - 1200, 900 - p.y, p.down ? LONG{0x8000} : LONG{0}});
+    EXPECT_SAME_POINTS(marlin_testing::ImagePoints(image.Get()), expected);
+  }
+  CoUninitialize();
+}
+
+TEST_F(SignatureFromFile, ADamagedPointFileIsRefusedAndKept) {
+  Bytes damaged = PointFile({{10, 10, 1}, {20, 20, 1}, {30, 10, 1}});
+  damaged.resize(damaged.size() - 5);
+  const std::string pointFile = install_.File("damaged.pps");
+  ASSERT_TRUE(marlin_testing::WriteFileBytes(pointFile, damaged));
+  ChildProcess wizard("SigWizard.exe", "\"" + pointFile + "\"");
+  EXPECT_EQ(Answer(wizard, kWarning), "Fail to open the signature file.");
+  EXPECT_EQ(wizard.WaitForExit(), -1);
+  EXPECT_TRUE(Exists(pointFile)) << "nothing is deleted";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The device page: the plug-ins the plug-in manager lists, the handhelds by their software.
+
+// Texts of a list box in another process, top to bottom.
+std::vector<std::string> ListTexts(HWND list) {
+  std::vector<std::string> texts;
+  // Wide: the system carries the text between the processes as UTF-16.
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < 256)
+      SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    char ansi[512] = {};
+    WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof ansi, nullptr, nullptr);
+    texts.push_back(ansi);
+  }
+  return texts;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (const std::string& t : texts) joined += (joined.empty() ? "" : " | ") + t;
+  return joined;
+}
+
+// A plug-in of the category "Input", registered for one test.
+class ScopedInputPlugin {
+ public:
+  ScopedInputPlugin(const CLSID& clsid, const char* name) {
+    wchar_t text[40] = {};
+    StringFromGUID2(clsid, text, 40);
+    char ansi[40] = {};
+    WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof ansi, nullptr, nullptr);
+    path_ = std::string(kCategory) + "\\" + ansi;
+    HKEY category = nullptr;
+    createdCategory_ =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCategory, 0, KEY_READ, &category) != ERROR_SUCCESS;
+    if (category) RegCloseKey(category);
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+      return;
+    for (const auto& value : {std::pair<const char*, std::string>{"Name", name},
+                              {"Maker", "Test Maker"},
+                              {"FullName", std::string(name) + " (test)"}})
+      RegSetValueExA(key, value.first, 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(value.second.c_str()),
+                     static_cast<DWORD>(value.second.size() + 1));
+    RegCloseKey(key);
+  }
+  ~ScopedInputPlugin() {
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, path_.c_str());
+    if (createdCategory_) RegDeleteTreeA(HKEY_LOCAL_MACHINE, kCategory);
+  }
+  ScopedInputPlugin(const ScopedInputPlugin&) = delete;
+  ScopedInputPlugin& operator=(const ScopedInputPlugin&) = delete;
+
+ private:
+  static constexpr char kCategory[] = "Software\\Lumeda\\TOOLKIT\\Input";
+  std::string path_;
+  bool createdCategory_ = false;
+};
+
+// The tablet plug-in's class, as the device page knows it, and a class no device page looks for.
+constexpr const CLSID& kTabletPlugin = CLSID_WintabInputDevice;
+constexpr CLSID kOtherPlugin = {
+    0x2f6c1b0e, 0x94d3, 0x4a57, {0x8e, 0x21, 0x5c, 0x0b, 0x7a, 0x93, 0xd4, 0x16}};
+
+class DeviceList : public WizardWalk {
+ protected:
+  HWND ToDevicePage(const WizardSheet& sheet) const {
+    if (!sheet.WaitForPage(IDC_TITLE)) return nullptr;
+    sheet.Press(WizardSheet::kNext);
+    return sheet.WaitForPage(IDC_DEVICE_LIST);
+  }
+  static void ShowAll(HWND page, bool on) {
+    HWND box = GetDlgItem(page, IDC_SHOW_ALL);
+    if ((IsDlgButtonChecked(page, IDC_SHOW_ALL) == BST_CHECKED) != on) marlin_testing::Click(box);
+    Eventually(
+        [page, on] { return (IsDlgButtonChecked(page, IDC_SHOW_ALL) == BST_CHECKED) == on; });
+    Sleep(200);
+  }
+  static std::string Selected(HWND list) {
+    const LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    const std::vector<std::string> texts = ListTexts(list);
+    return at >= 0 && at < static_cast<LRESULT>(texts.size()) ? texts[at] : "<none>";
+  }
+  void Quit(ChildProcess& wizard, const WizardSheet& sheet) const {
+    sheet.Press(WizardSheet::kCancel);
+    Answer(wizard, kInfo, IDYES);
+    EXPECT_EQ(wizard.WaitForExit(), 0);
+  }
+
+  marlin_testing::ScopedUserKey palm_{"Software\\U.S. Robotics\\Pilot Desktop\\Core"};
+  marlin_testing::ScopedUserKey winCE_{"Software\\Microsoft\\Windows CE Services\\Partners"};
+};
+
+TEST_F(DeviceList, PlugInsWithoutTheirDriverAreListedOnlyWhenAllAreShown) {
+  // The tablet plug-in is registered, but this machine has no tablet driver that answers.
+  const ScopedInputPlugin tablet(kTabletPlugin, "Wintab Tablet");
+  const ScopedInputPlugin otherPlugin(kOtherPlugin, "Other Pad");
+  ChildProcess wizard("SigWizard.exe", "");
+  const WizardSheet sheet = Sheet(wizard);
+  HWND page = ToDevicePage(sheet);
+  ASSERT_NE(page, nullptr);
+  HWND list = GetDlgItem(page, IDC_DEVICE_LIST);
+  EXPECT_EQ(Joined(ListTexts(list)), "Fax | Scanned Image | Mouse");
+  EXPECT_EQ(Selected(list), "Fax");
+
+  ShowAll(page, true);
+  const std::vector<std::string> all = ListTexts(list);
+  ASSERT_EQ(all.size(), 7u) << Joined(all);
+  EXPECT_EQ(Joined({all.begin(), all.begin() + 5}),
+            "Windows CE Device | Palm Computing Device | Fax | Scanned Image | Mouse");
+  // The plug-ins follow in the reverse of the manager's order, whichever that is.
+  EXPECT_EQ(Joined({all.begin() + 5, all.end()}).find("Wintab Tablet") != std::string::npos &&
+                Joined({all.begin() + 5, all.end()}).find("Other Pad") != std::string::npos,
+            true)
+      << Joined(all);
+  EXPECT_EQ(Selected(list), "Windows CE Device");
+
+  ShowAll(page, false);
+  EXPECT_EQ(Joined(ListTexts(list)), "Fax | Scanned Image | Mouse");
+
+  // A listed plug-in whose class is not installed cannot be started: message 21, no page change.
+  ShowAll(page, true);
+  const std::vector<std::string> texts = ListTexts(list);
+  const int other =
+      static_cast<int>(std::find(texts.begin(), texts.end(), "Other Pad") - texts.begin());
+  marlin_testing::Click(list);
+  marlin_testing::PressKey(VK_HOME);
+  if (other > 0) marlin_testing::PressKey(VK_DOWN, other);
+  EXPECT_TRUE(Eventually([list] { return Selected(list) == "Other Pad"; }));
+  sheet.Press(WizardSheet::kNext);
+  EXPECT_EQ(
+      Answer(wizard, kWarning),
+      "Unable to initialize the device.  You might want to check the device properties if any.");
+  EXPECT_EQ(sheet.Page(), page);
+  Quit(wizard, sheet);
+}
+
+TEST_F(DeviceList, HandheldsAreListedWhenTheirDesktopSoftwareIsInstalled) {
+  ASSERT_TRUE(palm_.Set("Path", "C:\\Palm"));
+  ASSERT_TRUE(winCE_.Set("Kind", "partner"));
+  ChildProcess wizard("SigWizard.exe", "");
+  const WizardSheet sheet = Sheet(wizard);
+  HWND page = ToDevicePage(sheet);
+  ASSERT_NE(page, nullptr);
+  HWND list = GetDlgItem(page, IDC_DEVICE_LIST);
+  EXPECT_EQ(Joined(ListTexts(list)),
+            "Windows CE Device | Palm Computing Device | Fax | Scanned Image | Mouse");
+  EXPECT_EQ(Selected(list), "Windows CE Device");
+  Quit(wizard, sheet);
 }
 
 }  // namespace
