@@ -237,7 +237,8 @@ cmd_fuzz() {
 }
 
 # Scenes of the screenshot program and the pictures they become in docs/.
-SCREENSHOTS=(dialog106 mouse-window wizard-welcome wizard-input wizard-saving wordhost-window
+SCREENSHOTS=(dialog106 mouse-window wizard-welcome wizard-input wizard-saving wizard-devices-all
+  wizard-input-bitmap wordhost-window
   wordhost-control-active wordhost-control-inactive wizard-viewer certificate-dialog)
 
 take_screenshots() {

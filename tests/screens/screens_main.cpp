@@ -20,6 +20,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +153,82 @@ bool WizardPage(int stop, const std::string& out) {
   PumpMessages(300);
   return ready && SaveWindowBitmap(window, out);
 }
+
+// A scanned signature as a 24-bit BMP file: the looping name of the input page's scene, inked
+// three pixels wide on white, as a scanner delivers it.
+std::vector<uint8_t> ScannedSignature() {
+  constexpr int kWidth = 320, kHeight = 120;
+  constexpr uint32_t kStride = (kWidth * 3 + 3) & ~3u;
+  std::vector<uint8_t> pixels(kStride * kHeight, 0xFF);
+  auto ink = [&](double x, double y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int px = static_cast<int>(x) + dx, py = static_cast<int>(y) + dy;
+        if (px < 0 || py < 0 || px >= kWidth || py >= kHeight) continue;
+        // Rows run bottom-up in a BMP file.
+        uint8_t* at = &pixels[(kHeight - 1 - py) * kStride + px * 3];
+        at[0] = 0x60, at[1] = 0x20, at[2] = 0x10;
+      }
+  };
+  for (int i = 0; i <= 2000; ++i) {
+    const double t = i / 2000.0;
+    ink(30 + 250 * t + 18 * std::sin(t * 25),
+        70 - 35 * std::sin(t * 9) * (1 - t * 0.4) + 10 * std::cos(t * 25));
+  }
+  for (int x = 50; x < 270; ++x) ink(x, 108 + (x % 7) / 3.0);
+  std::vector<uint8_t> file;
+  auto put = [&file](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  put(0x4D42, 2);
+  put(14 + 40 + static_cast<uint32_t>(pixels.size()), 4);
+  put(0, 4);
+  put(14 + 40, 4);
+  for (uint32_t v : {40u, static_cast<uint32_t>(kWidth), static_cast<uint32_t>(kHeight)}) put(v, 4);
+  put(1, 2);
+  put(24, 2);
+  for (uint32_t v : {0u, static_cast<uint32_t>(pixels.size()), 2835u, 2835u, 0u, 0u}) put(v, 4);
+  file.insert(file.end(), pixels.begin(), pixels.end());
+  return file;
+}
+
+// The wizard's device page with every device shown, or the input page showing a scanned bitmap
+// picked on the scanned image page.
+bool WizardDevices(bool toScannedBitmap, const std::string& out) {
+  ScopedTempDir install;
+  ScopedUserKey settings(marlin::kSettingsKeyPath);
+  ScopedUserKey office("Software\\Microsoft\\MS Setup (ACME)\\User Info");
+  settings.Set("InstallPath", install.Path());
+  office.Set("DefName", "Jane Doe");
+  const std::string bitmap = install.File("scanned signature.bmp");
+  if (!WriteFileBytes(bitmap, ScannedSignature())) return false;
+  ChildProcess wizard("SigWizard.exe", "");
+  HWND window = wizard.WaitForWindow("Lumeda Signature Wizard");
+  if (!window) return false;
+  const WizardSheet sheet(window);
+  if (!sheet.WaitForPage(IDC_TITLE)) return false;
+  sheet.Press(WizardSheet::kNext);
+  HWND devices = sheet.WaitForPage(IDC_DEVICE_LIST);
+  if (!devices) return false;
+  if (!toScannedBitmap) {
+    Click(GetDlgItem(devices, IDC_SHOW_ALL));
+  } else {
+    // "Fax", "Scanned Image", "Mouse".
+    Click(GetDlgItem(devices, IDC_DEVICE_LIST));
+    PressKey(VK_HOME);
+    PressKey(VK_DOWN);
+    sheet.Press(WizardSheet::kNext);
+    if (!sheet.WaitForPage(IDC_SCANNER_FILE)) return false;
+    sheet.TypeInto(IDC_SCANNER_FILE, bitmap);
+    sheet.Press(WizardSheet::kNext);
+    if (!sheet.WaitForPage(IDC_CAPTURE_FRAME)) return false;
+  }
+  PumpMessages(300);
+  return SaveWindowBitmap(window, out);
+}
+
+bool WizardDevicesAll(const std::string& out) { return WizardDevices(false, out); }
+bool WizardInputBitmap(const std::string& out) { return WizardDevices(true, out); }
 
 // COM for one scene.
 struct ComApartment {
@@ -338,6 +415,8 @@ int main(int argc, char** argv) {
                           {"wizard-welcome", WizardWelcome},
                           {"wizard-input", WizardInput},
                           {"wizard-saving", WizardSaving},
+                          {"wizard-devices-all", WizardDevicesAll},
+                          {"wizard-input-bitmap", WizardInputBitmap},
                           {"wordhost-window", WordHostWindow},
                           {"wordhost-control-active", WordHostControlActive},
                           {"wordhost-control-inactive", WordHostControlInactive},
