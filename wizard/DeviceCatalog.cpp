@@ -1,21 +1,16 @@
 #include "DeviceCatalog.h"
 
+#include "InputSource.h"
 #include "Messages.h"
 #include "Resource.h"
 
+#include <WintabApi.h>
 #include <marlin/ComPtr.h>
 
 #include <objbase.h>
 
 namespace wizard {
 namespace {
-
-// WTInfoA, by its ordinal as every Wintab driver exports it.
-using WTInfoA = UINT(WINAPI*)(UINT category, UINT index, LPVOID output);
-constexpr WORD kWTInfoAOrdinal = 20;
-
-// Components may live in-process or in a local server.
-constexpr DWORD kComponentContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
 
 // No "insert a disk" or "file not found" box from the system while a driver is looked for; the
 // mode before comes back.
@@ -81,7 +76,8 @@ bool DeviceCatalog::WintabPresent() {
     wintabTried_ = true;
     wintab_.Reset(LoadLibraryA("Wintab32"));
   }
-  const auto info = wintab_.Export<WTInfoA>(MAKEINTRESOURCEA(kWTInfoAOrdinal));
+  // By its ordinal, as every Wintab driver exports it.
+  const auto info = wintab_.Export<wintab::WTInfoAFn>(MAKEINTRESOURCEA(wintab::kWTInfoA));
   return info && info(0, 0, nullptr) != 0;
 }
 

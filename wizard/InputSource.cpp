@@ -10,9 +10,6 @@
 namespace wizard {
 namespace {
 
-// Components may live in-process or in a local server.
-constexpr DWORD kComponentContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
-
 // A vector image without points: nothing was drawn. A bitmap always counts as a signature.
 bool IsEmpty(IVekSigImage* image) {
   marlin::ComPtr<IVekVecImage> vector;

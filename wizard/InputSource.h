@@ -13,6 +13,9 @@
 
 namespace wizard {
 
+// The capture components may live in-process or in a local server.
+constexpr DWORD kComponentContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
+
 // Paths of input files are kept with at most this many characters.
 constexpr size_t kPathCharacters = 249;
 
