@@ -217,7 +217,13 @@ struct IVekCaptureWindow : public IVekSigWindow {
   virtual HRESULT STDMETHODCALLTYPE Clear() = 0;
 };
 
-// Plug-ins: COM classes registered under "Software\Lumeda\TOOLKIT\<category>\{CLSID}".
+// Plug-ins: COM classes registered under "Software\Lumeda\TOOLKIT\<category>\{CLSID}", for every
+// user in HKEY_LOCAL_MACHINE or for one user in HKEY_CURRENT_USER. The user's key of a plug-in
+// also holds that user's values of its properties.
+inline constexpr char kVekPluginTree[] = "Software\\Lumeda\\TOOLKIT\\";
+// The category of input devices.
+inline constexpr wchar_t kVekInputCategory[] = L"Input";
+
 struct VekPluginInfo {
   LPWSTR Name;  // CoTaskMemAlloc'ed; the caller frees the three strings
   LPWSTR Maker;

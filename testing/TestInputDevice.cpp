@@ -111,7 +111,7 @@ HRESULT STDMETHODCALLTYPE TestInputDevice::Initialize(IVekPropertyStore*) {
 }
 
 std::string ScopedTestInputDevice::KeyPath() {
-  return "Software\\Lumeda\\TOOLKIT\\Input\\" + ClsidText();
+  return std::string(kVekPluginTree) + "Input\\" + ClsidText();
 }
 
 ScopedTestInputDevice::ScopedTestInputDevice()

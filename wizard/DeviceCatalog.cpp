@@ -45,7 +45,7 @@ void DeviceCatalog::LoadPlugins() {
     return;
   }
   marlin::ComPtr<IVekEnumPlugins> plugins;
-  const HRESULT listed = manager->GetCategoryEnum(L"Input", plugins.Receive());
+  const HRESULT listed = manager->GetCategoryEnum(kVekInputCategory, plugins.Receive());
   // No category at all is a machine without input-device plug-ins, not a fault to report.
   if (listed == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return;
   if (FAILED(listed)) {

@@ -116,7 +116,8 @@ bool TabletSource::Initialize() {
     return false;
   // The settings keep the device; the manager and this reference go at the end of the scope.
   marlin::ComPtr<IVekInputDevice> device;
-  if (FAILED(manager->CreatePlugin(L"Input", plugin_, IID_IVekInputDevice, device.ReceiveVoid())) ||
+  if (FAILED(manager->CreatePlugin(kVekInputCategory, plugin_, IID_IVekInputDevice,
+                                   device.ReceiveVoid())) ||
       FAILED(edit->SetInputDevice(device.Get())))
     return false;
   return SUCCEEDED(CreateSigWindow("Vekara.VekTabletWindow"));

@@ -24,8 +24,6 @@ namespace {
 using marlin::ComPtr;
 using marlin::RegKey;
 
-// The product's tree; each category is a key below it, each plug-in a subkey named by its CLSID.
-constexpr char kToolkitRoot[] = "Software\\Lumeda\\TOOLKIT\\";
 constexpr DWORD kPluginContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"
 constexpr size_t kClsidChars = 38;
@@ -63,7 +61,7 @@ bool BuildPath(LPCWSTR category, const CLSID* clsid, std::string* path) {
   try {
     std::string name;
     if (!ToAnsi(category, &name)) return false;
-    *path = kToolkitRoot + name;
+    *path = kVekPluginTree + name;
     if (clsid) {
       WCHAR text[kClsidChars + 1];
       std::string ansi;
@@ -148,14 +146,14 @@ class PropertyStore final : public marlin::com::ComObject, public IVekRegistrySt
     user_.Open(HKEY_CURRENT_USER, path.c_str(), KEY_READ);
     // Opened, never created: a user without settings of their own reads the machine's.
     const LONG writeStatus = writable_.Open(HKEY_CURRENT_USER, path.c_str(), KEY_ALL_ACCESS);
-    if (!machine_) return E_UNEXPECTED;
+    if (!Registration()) return E_UNEXPECTED;
 
     names_.clear();
     DWORD type = 0;
     std::vector<BYTE> table;
     LONG status;
     try {
-      status = QueryValue(machine_.Get(), "Assoc", &type, &table);
+      status = QueryValue(Registration()->Get(), "Assoc", &type, &table);
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
@@ -174,7 +172,7 @@ class PropertyStore final : public marlin::com::ComObject, public IVekRegistrySt
 
   // IVekPropertyStore
   HRESULT STDMETHODCALLTYPE GetString(LONG id, LPWSTR* value) override {
-    if (!machine_) return E_UNEXPECTED;
+    if (!Registration()) return E_UNEXPECTED;
     if (!value) return E_POINTER;
     *value = nullptr;
     std::vector<BYTE> data;
@@ -190,7 +188,7 @@ class PropertyStore final : public marlin::com::ComObject, public IVekRegistrySt
   }
 
   HRESULT STDMETHODCALLTYPE GetDword(LONG id, DWORD* value) override {
-    if (!machine_) return E_UNEXPECTED;
+    if (!Registration()) return E_UNEXPECTED;
     if (!value) return E_POINTER;
     std::vector<BYTE> data;
     const HRESULT hr = Read(id, REG_DWORD, 4, &data);
@@ -201,7 +199,7 @@ class PropertyStore final : public marlin::com::ComObject, public IVekRegistrySt
 
   // A size of 0 asks for an empty binary value: S_OK when one exists, and buffer is not touched.
   HRESULT STDMETHODCALLTYPE GetBinary(LONG id, BYTE* buffer, ULONG size) override {
-    if (!machine_) return E_UNEXPECTED;
+    if (!Registration()) return E_UNEXPECTED;
     if (!buffer && size != 0) return E_POINTER;
     std::vector<BYTE> data;
     const HRESULT hr = Read(id, REG_BINARY, size, &data);
@@ -213,7 +211,7 @@ class PropertyStore final : public marlin::com::ComObject, public IVekRegistrySt
   HRESULT STDMETHODCALLTYPE GetObject(LONG id, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (!machine_) return E_UNEXPECTED;
+    if (!Registration()) return E_UNEXPECTED;
     std::vector<BYTE> data;
     HRESULT hr = Read(id, REG_BINARY, kAnySize, &data);
     if (hr != S_OK) return hr;
@@ -348,6 +346,13 @@ class PropertyStore final : public marlin::com::ComObject, public IVekRegistrySt
     return it != names_.end() && it->first == id ? it->second.c_str() : nullptr;
   }
 
+  // The key that registers the plug-in: the machine's, or for a plug-in installed for this user
+  // alone the user's, which then also holds the user's values.
+  const RegKey* Registration() const {
+    if (machine_) return &machine_;
+    return user_ ? &user_ : nullptr;
+  }
+
   // The user's value if it has the type (and size) asked for, else the machine's.
   HRESULT Read(LONG id, DWORD type, size_t size, std::vector<BYTE>* data) const {
     const char* name = NameOf(id);
@@ -386,27 +391,27 @@ class PluginEnumerator final : public marlin::com::ComObject, public IVekEnumPlu
 
   MARLIN_FORWARD_IUNKNOWN
 
-  // Opens the category key and takes its number of subkeys; later subkeys are not seen.
+  // Opens the category key in the machine's and the user's hive and takes their numbers of
+  // subkeys; later subkeys are not seen. The machine's plug-ins come first, then those installed
+  // for this user alone. Neither key there: the machine key's failure.
   HRESULT Open(const std::string& path) {
     try {
       path_ = path;
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
-    LONG status = key_.Open(HKEY_LOCAL_MACHINE, path.c_str(), KEY_READ);
-    if (status != ERROR_SUCCESS) return FromStatus(status);
-    status = RegQueryInfoKeyA(key_.Get(), nullptr, nullptr, nullptr, &count_, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (status != ERROR_SUCCESS) {
-      key_.Close();
+    const LONG status = OpenCategory(HKEY_LOCAL_MACHINE, path, &machine_, &machineCount_);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return FromStatus(status);
+    DWORD userCount = 0;
+    if (OpenCategory(HKEY_CURRENT_USER, path, &user_, &userCount) != ERROR_SUCCESS && !machine_)
       return FromStatus(status);
-    }
+    count_ = machineCount_ + userCount;
     position_ = 0;
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE Next(ULONG n, VekPluginInfo* records, ULONG* fetched) override {
-    if (!key_) return E_UNEXPECTED;
+    if (!IsOpen()) return E_UNEXPECTED;
     if (!records) return E_INVALIDARG;
     if (n > 1 && (!fetched || *fetched < n)) return E_INVALIDARG;
     if (fetched) *fetched = 0;
@@ -430,7 +435,7 @@ class PluginEnumerator final : public marlin::com::ComObject, public IVekEnumPlu
   }
 
   HRESULT STDMETHODCALLTYPE Skip(ULONG n) override {
-    if (!key_) return E_UNEXPECTED;
+    if (!IsOpen()) return E_UNEXPECTED;
     if (n < count_ - position_) {
       position_ += n;
       return S_OK;
@@ -440,13 +445,13 @@ class PluginEnumerator final : public marlin::com::ComObject, public IVekEnumPlu
   }
 
   HRESULT STDMETHODCALLTYPE Reset() override {
-    if (!key_) return E_UNEXPECTED;
+    if (!IsOpen()) return E_UNEXPECTED;
     position_ = 0;
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE Clone(IVekEnumPlugins** copy) override {
-    if (!key_) return E_UNEXPECTED;
+    if (!IsOpen()) return E_UNEXPECTED;
     if (!copy) return E_POINTER;
     *copy = nullptr;
     ComPtr<PluginEnumerator> clone(new (std::nothrow) PluginEnumerator());
@@ -470,20 +475,39 @@ class PluginEnumerator final : public marlin::com::ComObject, public IVekEnumPlu
   }
 
  private:
-  // Describes the plug-in at subkey `index`. False: not a plug-in (not a CLSID, or a describing
-  // string missing). True with a null Name: out of memory, nothing left allocated.
+  bool IsOpen() const { return machine_ || user_; }
+
+  static LONG OpenCategory(HKEY hive, const std::string& path, RegKey* key, DWORD* count) {
+    LONG status = key->Open(hive, path.c_str(), KEY_READ);
+    if (status != ERROR_SUCCESS) return status;
+    status = RegQueryInfoKeyA(key->Get(), nullptr, nullptr, nullptr, count, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (status != ERROR_SUCCESS) key->Close();
+    return status;
+  }
+
+  // Describes the plug-in at subkey `index` (the machine's subkeys, then the user's). False: not a
+  // plug-in (not a CLSID, a describing string missing, or the user's settings of a machine's
+  // plug-in). True with a null Name: out of memory, nothing left allocated.
   bool ReadPlugin(DWORD index, VekPluginInfo* record) {
+    const bool inMachine = index < machineCount_;
+    const RegKey& category = inMachine ? machine_ : user_;
+    if (!category) return false;
     DWORD length = kNameBuffer;
-    if (RegEnumKeyExA(key_.Get(), index, ansiName_, &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegEnumKeyExA(category.Get(), inMachine ? index : index - machineCount_, ansiName_, &length,
+                      nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
       return false;
     ansiName_[std::min<DWORD>(length, kNameBuffer - 1)] = '\0';
     if (MultiByteToWideChar(CP_ACP, 0, ansiName_, -1, wideName_, kNameBuffer) == 0) return false;
     CLSID clsid;
     if (!ParseRegistryClsid(wideName_, &clsid)) return false;
+    if (!inMachine && machine_) {
+      RegKey registered;
+      if (registered.Open(machine_.Get(), ansiName_, KEY_READ) == ERROR_SUCCESS) return false;
+    }
 
     RegKey plugin;
-    if (plugin.Open(key_.Get(), ansiName_, KEY_READ) != ERROR_SUCCESS) return false;
+    if (plugin.Open(category.Get(), ansiName_, KEY_READ) != ERROR_SUCCESS) return false;
     LPWSTR* const strings[3] = {&record->Name, &record->Maker, &record->FullName};
     static const char* const kStrings[3] = {"Name", "Maker", "FullName"};
     bool outOfMemory = false;
@@ -526,7 +550,9 @@ class PluginEnumerator final : public marlin::com::ComObject, public IVekEnumPlu
   }
 
   std::string path_;
-  RegKey key_;
+  RegKey machine_;
+  RegKey user_;
+  DWORD machineCount_ = 0;
   DWORD count_ = 0;
   DWORD position_ = 0;
   char ansiName_[kNameBuffer] = {};

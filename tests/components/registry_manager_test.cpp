@@ -212,12 +212,13 @@ class RegistryManagerTest : public ::testing::Test {
 
   std::string PluginPath(const CLSID& clsid) const { return base_ + "\\" + ClsidText(clsid); }
 
-  // A plug-in subkey with its three describing strings.
-  void Describe(const std::string& subkey, const char* name) {
+  // A plug-in subkey with its three describing strings, for every user or (HKEY_CURRENT_USER)
+  // for this user alone.
+  void Describe(const std::string& subkey, const char* name, HKEY hive = HKEY_LOCAL_MACHINE) {
     const std::string path = base_ + "\\" + subkey;
-    Put(HKEY_LOCAL_MACHINE, path, "Name", REG_SZ, Sz(name));
-    Put(HKEY_LOCAL_MACHINE, path, "Maker", REG_SZ, Sz("Maker of " + std::string(name)));
-    Put(HKEY_LOCAL_MACHINE, path, "FullName", REG_SZ, Sz("Full " + std::string(name)));
+    Put(hive, path, "Name", REG_SZ, Sz(name));
+    Put(hive, path, "Maker", REG_SZ, Sz("Maker of " + std::string(name)));
+    Put(hive, path, "FullName", REG_SZ, Sz("Full " + std::string(name)));
   }
   static std::vector<BYTE> Sz(const std::string& text) { return ::Sz(text.c_str()); }
 
@@ -301,6 +302,60 @@ TEST_F(RegistryManagerTest, NextSkipsSubkeysThatAreNotPlugins) {
   fetched = 7;
   EXPECT_EQ(plugins->Next(1, records, &fetched), S_FALSE) << "all three subkeys were examined";
   EXPECT_EQ(fetched, 0u);
+}
+
+TEST_F(RegistryManagerTest, PluginsOfThisUserAloneFollowTheMachinesOnes) {
+  Describe(ClsidText(kListedA), "Alpha");
+  // The user's key of a machine's plug-in holds settings; it is no second plug-in, even when it
+  // repeats the describing strings.
+  Describe(ClsidText(kListedA), "Shadow", HKEY_CURRENT_USER);
+  Describe(ClsidText(kListedB), "Beta", HKEY_CURRENT_USER);
+  Describe("NotAClsid", "Stray", HKEY_CURRENT_USER);
+
+  ComPtr<IVekEnumPlugins> plugins = Enumerator();
+  ASSERT_TRUE(plugins);
+  VekPluginInfo records[4] = {};
+  ULONG fetched = 4;
+  ASSERT_EQ(plugins->Next(4, records, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 2u);
+  EXPECT_EQ(Narrow(records[0].Name), "Alpha") << "the machine's first";
+  EXPECT_EQ(Narrow(records[1].Name), "Beta");
+  EXPECT_EQ(records[1].clsid, kListedB);
+  for (ULONG i = 0; i < fetched; ++i) FreeInfo(&records[i]);
+  EXPECT_EQ(plugins->Next(1, records, &fetched), S_FALSE) << "1 + 3 subkeys were examined";
+
+  // Only the user's category: the user's plug-ins alone.
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, base_.c_str());
+  plugins = Enumerator();
+  ASSERT_TRUE(plugins);
+  ULONG total = 0;
+  const auto listed = Drain(plugins.Get(), &total);
+  EXPECT_EQ(total, 2u);
+  EXPECT_EQ(listed.count(ClsidText(kListedA)), 1u) << "now the user's own registration";
+  EXPECT_EQ(listed.count(ClsidText(kListedB)), 1u);
+
+  // Neither hive: the machine key's failure, as before.
+  RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
+  ComPtr<IVekEnumPlugins> none;
+  EXPECT_EQ(manager_->GetCategoryEnum(wideCategory_.c_str(), none.Receive()),
+            HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(none);
+}
+
+TEST_F(RegistryManagerTest, APluginOfThisUserAloneReadsItsNamesFromTheUserKey) {
+  const std::string path = PluginPath(kInitPlugin);
+  Put(HKEY_CURRENT_USER, path, "Assoc", REG_BINARY, Assoc(1, {1}, std::string("Text\0", 5)));
+  Put(HKEY_CURRENT_USER, path, "Text", REG_SZ, Sz("mine"));
+  ComPtr<IVekPropertyStore> store = OpenStore();
+  ASSERT_TRUE(store);
+  LPWSTR text = nullptr;
+  ASSERT_EQ(store->GetString(1, &text), S_OK);
+  EXPECT_EQ(Narrow(text), "mine");
+  CoTaskMemFree(text);
+  ASSERT_EQ(store->SetString(1, L"changed"), S_OK);
+  DWORD type = 0;
+  EXPECT_EQ(Raw(HKEY_CURRENT_USER, path, "Text", &type), Sz("changed"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, path)) << "nothing written for every user";
 }
 
 TEST_F(RegistryManagerTest, SubkeysWithoutTheirStringsOrNotInRegistryFormYieldNothing) {
