@@ -2,14 +2,13 @@
 
 #include "WintabPlugin.h"
 
+#include <VekComponents.h>
 #include <marlin/RegKey.h>
 
 #include <objbase.h>
 
 namespace marlin_wintab {
 namespace {
-
-constexpr char kInputCategory[] = "Software\\Lumeda\\TOOLKIT\\Input\\";
 
 struct TextValue {
   const char* name;
@@ -38,15 +37,21 @@ HRESULT FromStatus(LONG status) { return HRESULT_FROM_WIN32(static_cast<unsigned
 std::string PluginEntryPath() {
   wchar_t wide[39] = {};
   StringFromGUID2(CLSID_WintabInputDevice, wide, 39);
-  std::string path = kInputCategory;
+  std::string path = kVekPluginTree;
+  for (const wchar_t* c = kVekInputCategory; *c; ++c) path.push_back(static_cast<char>(*c));
+  path.push_back('\\');
   // A GUID's text is plain ASCII.
   for (const wchar_t* c = wide; *c; ++c) path.push_back(static_cast<char>(*c));
   return path;
 }
 
-HRESULT WritePluginEntry() {
+HKEY PluginEntryHive(marlin::com::RegistrationScope scope) {
+  return scope == marlin::com::RegistrationScope::kUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+HRESULT WritePluginEntry(marlin::com::RegistrationScope scope) {
   marlin::RegKey key;
-  LONG status = key.Create(HKEY_LOCAL_MACHINE, PluginEntryPath().c_str(), KEY_SET_VALUE);
+  LONG status = key.Create(PluginEntryHive(scope), PluginEntryPath().c_str(), KEY_SET_VALUE);
   if (status != ERROR_SUCCESS) return FromStatus(status);
   for (const TextValue& value : kTexts) {
     status = key.WriteText(value.name, value.text);
@@ -60,8 +65,8 @@ HRESULT WritePluginEntry() {
   return S_OK;
 }
 
-HRESULT RemovePluginEntry() {
-  const LONG status = RegDeleteTreeA(HKEY_LOCAL_MACHINE, PluginEntryPath().c_str());
+HRESULT RemovePluginEntry(marlin::com::RegistrationScope scope) {
+  const LONG status = RegDeleteTreeA(PluginEntryHive(scope), PluginEntryPath().c_str());
   return status == ERROR_FILE_NOT_FOUND ? S_OK : FromStatus(status);
 }
 

@@ -2,18 +2,22 @@
 // input devices and creates it.
 #pragma once
 
+#include <marlin/com/Registration.h>
+
 #include <windows.h>
 
 #include <string>
 
 namespace marlin_wintab {
 
-// HKEY_LOCAL_MACHINE\<this>: the manager lists plug-ins from the machine's tree only.
+// The entry's key, below HKEY_LOCAL_MACHINE for every user or HKEY_CURRENT_USER for the installing
+// user alone; the manager lists both.
 std::string PluginEntryPath();
+HKEY PluginEntryHive(marlin::com::RegistrationScope scope);
 
-// Writes the entry's describing values; the registry's failure, if any.
-HRESULT WritePluginEntry();
-// Removes the entry; one that is not there counts as removed.
-HRESULT RemovePluginEntry();
+// Writes the entry's describing values in the scope's hive; the registry's failure, if any.
+HRESULT WritePluginEntry(marlin::com::RegistrationScope scope);
+// Removes the entry from the scope's hive; one that is not there counts as removed.
+HRESULT RemovePluginEntry(marlin::com::RegistrationScope scope);
 
 }  // namespace marlin_wintab

@@ -27,15 +27,22 @@ constexpr marlin::com::InprocServer kServer(kClasses);
 
 HRESULT FirstFailure(HRESULT first, HRESULT second) { return FAILED(first) ? first : second; }
 
-// The class for every user or for the installing user alone; the plug-in entry in both cases.
+// Without a command line (DllRegisterServer): every user's.
+marlin::com::RegistrationScope ScopeOf(const wchar_t* commandLine) {
+  return commandLine ? marlin::com::ScopeOf(commandLine) : marlin::com::RegistrationScope::kMachine;
+}
+
+// The class for every user or for the installing user alone, and the plug-in entry beside it.
 HRESULT Register(const wchar_t* commandLine) {
   const HRESULT classes =
       commandLine ? kServer.Install(true, commandLine) : kServer.RegisterServer();
-  return FirstFailure(classes, marlin::com::Guarded([] { return WritePluginEntry(); }));
+  const auto scope = ScopeOf(commandLine);
+  return FirstFailure(classes, marlin::com::Guarded([scope] { return WritePluginEntry(scope); }));
 }
 
 HRESULT Unregister(const wchar_t* commandLine) {
-  const HRESULT entry = marlin::com::Guarded([] { return RemovePluginEntry(); });
+  const auto scope = ScopeOf(commandLine);
+  const HRESULT entry = marlin::com::Guarded([scope] { return RemovePluginEntry(scope); });
   return FirstFailure(
       entry, commandLine ? kServer.Install(false, commandLine) : kServer.UnregisterServer());
 }
