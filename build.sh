@@ -238,15 +238,23 @@ cmd_fuzz() {
 
 # Scenes of the screenshot program and the pictures they become in docs/.
 SCREENSHOTS=(dialog106 mouse-window wizard-welcome wizard-input wizard-saving wizard-devices-all
-  wizard-input-bitmap wordhost-window
+  wizard-input-bitmap wizard-input-tablet wordhost-window
   wordhost-control-active wordhost-control-inactive wizard-viewer certificate-dialog)
 
 take_screenshots() {
   local out="$X64/screens" scene
   mkdir -p "$out" "$ROOT/docs"
   for scene in "${SCREENSHOTS[@]}"; do
-    "$WINE" "$X64/bin/marlin_screenshots.exe" "$scene" "Z:$out/$scene.bmp" </dev/null ||
-      { echo "scene $scene failed" >&2; return 1; }
+    if [ "$scene" = wizard-input-tablet ]; then
+      # With the wizard beside the stand-in tablet driver, which Wine loads only when told to
+      # prefer it.
+      cp "$X64/bin/marlin_screenshots.exe" "$X64/bin/SigWizard.exe" "$X64/bin/MarlinTk.dll" \
+        "$X64/wintab-tests/" &&
+        WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}wintab32=n" \
+          "$WINE" "$X64/wintab-tests/marlin_screenshots.exe" "$scene" "Z:$out/$scene.bmp" </dev/null
+    else
+      "$WINE" "$X64/bin/marlin_screenshots.exe" "$scene" "Z:$out/$scene.bmp" </dev/null
+    fi || { echo "scene $scene failed" >&2; return 1; }
     convert "$out/$scene.bmp" "$ROOT/docs/$scene.png" || return 1
     log "docs/$scene.png"
   done

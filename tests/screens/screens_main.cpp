@@ -11,6 +11,7 @@
 
 #include <VekComponents.h>
 #include <marlin/Automation.h>
+#include <marlin/ScopedModule.h>
 #include <marlin/SettingsKey.h>
 
 #include <objbase.h>
@@ -230,6 +231,77 @@ bool WizardDevices(bool toScannedBitmap, const std::string& out) {
 bool WizardDevicesAll(const std::string& out) { return WizardDevices(false, out); }
 bool WizardInputBitmap(const std::string& out) { return WizardDevices(true, out); }
 
+// A pen signature as the stand-in tablet driver replays it: the looping name and a line under
+// it, on a tablet of 20000 x 15000 lines at 2540 lines per inch, y pointing up.
+std::string TabletScript() {
+  std::string script = "device 20000 15000 inches 2540\n";
+  auto point = [&script](double x, double y, int buttons) {
+    script += std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) +
+              " " + std::to_string(buttons) + "\n";
+  };
+  double x = 0, y = 0;
+  for (int i = 0; i <= 400; ++i) {
+    const double t = i / 400.0;
+    x = 2000 + 15000 * t + 1100 * std::sin(t * 25);
+    y = 9000 + 2600 * std::sin(t * 9) * (1 - t * 0.4) - 700 * std::cos(t * 25);
+    point(x, y, 1);
+  }
+  point(x, y, 0);
+  for (int i = 0; i <= 40; ++i) point(3500 + 330 * i, 4200 - (i % 7) * 20, 1);
+  point(3500 + 330 * 40, 4200, 0);
+  return script;
+}
+
+// The input page with a signature written on a graphics tablet: the tablet plug-in registered and
+// the stand-in driver replaying a pen. Runs from the folder of the stand-in driver, with copies of
+// the wizard and the toolkit beside it (build.sh puts them there).
+bool WizardInputTablet(const std::string& out) {
+  const marlin::ScopedModule plugin(LoadLibraryA(MARLIN_WINTAB_PLUGIN));
+  using Entry = HRESULT(STDAPICALLTYPE*)();
+  const auto registerServer = plugin.Export<Entry>("DllRegisterServer");
+  const auto unregisterServer = plugin.Export<Entry>("DllUnregisterServer");
+  if (!registerServer || !unregisterServer || FAILED(registerServer())) {
+    std::fprintf(stderr, "the tablet plug-in %s cannot be registered\n", MARLIN_WINTAB_PLUGIN);
+    return false;
+  }
+
+  ScopedTempDir install;
+  ScopedUserKey settings(marlin::kSettingsKeyPath);
+  ScopedUserKey office("Software\\Microsoft\\MS Setup (ACME)\\User Info");
+  settings.Set("InstallPath", install.Path());
+  office.Set("DefName", "Jane Doe");
+  const std::string script = install.File("tablet.txt");
+  const std::string text = TabletScript();
+  bool shown = WriteFileBytes(script, {text.begin(), text.end()}) &&
+               SetEnvironmentVariableA("MARLIN_WINTAB_SCRIPT", script.c_str());
+  if (shown) {
+    ChildProcess wizard("SigWizard.exe", "");
+    HWND window = wizard.WaitForWindow("Lumeda Signature Wizard", "#32770", 30000);
+    const WizardSheet sheet(window);
+    shown = window && sheet.WaitForPage(IDC_TITLE);
+    if (shown) {
+      sheet.Press(WizardSheet::kNext);
+      HWND devices = sheet.WaitForPage(IDC_DEVICE_LIST);
+      shown = devices != nullptr;
+      if (shown) {
+        // The tablet ends the list: "Fax", "Scanned Image", "Mouse", "Wintab Tablet".
+        Click(GetDlgItem(devices, IDC_DEVICE_LIST));
+        PressKey(VK_END);
+        sheet.Press(WizardSheet::kNext);
+        shown = sheet.WaitForPage(IDC_CAPTURE_FRAME) != nullptr;
+      }
+      if (shown) {
+        sheet.TypeInto(IDC_USER_NAME, "Jane Doe");
+        PumpMessages(1500);
+        shown = SaveWindowBitmap(window, out);
+      }
+    }
+  }
+  unregisterServer();
+  if (!shown) std::fprintf(stderr, "the wizard did not reach the tablet's input page\n");
+  return shown;
+}
+
 // COM for one scene.
 struct ComApartment {
   ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -417,6 +489,7 @@ int main(int argc, char** argv) {
                           {"wizard-saving", WizardSaving},
                           {"wizard-devices-all", WizardDevicesAll},
                           {"wizard-input-bitmap", WizardInputBitmap},
+                          {"wizard-input-tablet", WizardInputTablet},
                           {"wordhost-window", WordHostWindow},
                           {"wordhost-control-active", WordHostControlActive},
                           {"wordhost-control-inactive", WordHostControlInactive},
