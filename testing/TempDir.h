@@ -31,6 +31,10 @@ std::string BuildFolder();
 // Names of the files and folders now in `folder`; none when it does not exist.
 std::vector<std::string> FilesIn(const std::string& folder);
 
+// Removes `folder` with everything below it. A program the test started may still hold one of
+// its files for a moment after it is done, so each file gets a few seconds to come free.
+void RemoveTree(const std::string& folder);
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -2,6 +2,7 @@
 // once, keeps its data through saving and opening, shows its picture until it is activated again,
 // and a document whose object class is missing still opens and prints that picture.
 #include "GuiDriver.h"
+#include "PrintedPage.h"
 #include "ScopedUserKey.h"
 #include "TempDir.h"
 #include "word_test_support.h"
@@ -48,27 +49,6 @@ WindowSizes ObjectWindowSizes() {
   return sizes;
 }
 
-int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM texts) {
-  if (record->iType != EMR_EXTTEXTOUTW) return 1;
-  const auto* text = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
-  if (text->emrtext.offString + text->emrtext.nChars * sizeof(wchar_t) <= record->nSize) {
-    const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(record) +
-                                                         text->emrtext.offString);
-    *reinterpret_cast<std::wstring*>(texts) += std::wstring(chars, text->emrtext.nChars) + L"|";
-  }
-  return 1;
-}
-
-// The texts a metafile page draws, joined.
-std::wstring PageText(const std::string& path) {
-  std::wstring texts;
-  HENHMETAFILE page = GetEnhMetaFileA(path.c_str());
-  if (!page) return L"<no page>";
-  EnumEnhMetaFile(nullptr, page, CollectText, &texts, nullptr);
-  DeleteEnhMetaFile(page);
-  return texts;
-}
-
 class Embedding : public wordhost_testing::WordTest {
  protected:
   void SetUp() override {
@@ -94,7 +74,8 @@ class Embedding : public wordhost_testing::WordTest {
   }
   std::wstring PrintedPage(IDispatch* document, int job) {
     EXPECT_TRUE(marlin::Call(document, L"PrintOut").Ok());
-    return PageText(folder_.File("printer") + "\\Job" + std::to_string(job) + "\\page1.emf");
+    return marlin_testing::PrintedPageText(
+        marlin_testing::PrintedPagePath(folder_.File("printer"), job));
   }
 
   marlin_testing::ScopedTempDir folder_;
