@@ -145,6 +145,17 @@ class SelectionObject final : public DispatchObject<IWordSelection> {
     return s ? s->InsertAfter(text) : E_FAIL;
   }
 
+  // As typing does in Word: the text replaces what is selected (or goes in at the insertion point)
+  // in the format of the text it replaces, and the selection collapses after it.
+  HRESULT STDMETHODCALLTYPE TypeText(BSTR text) override {
+    RangeObject* s = Live();
+    if (!s) return E_FAIL;
+    const Span span = s->Position().range();
+    const Span typed = s->Position().story()->Replace(span.start, span.end, FromBstr(text));
+    s->Position().Set({typed.end, typed.end});
+    return S_OK;
+  }
+
   HRESULT STDMETHODCALLTYPE Cut() override {
     RangeObject* s = Live();
     if (!s) return E_FAIL;

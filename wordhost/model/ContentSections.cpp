@@ -40,10 +40,6 @@ void WriteList(ByteSink& sink, const std::vector<T>& records, WriteRecord writeR
   for (const T& record : records) writeRecord(sink, record);
 }
 
-// Shapes, bookmarks and hyperlinks each hold a live position that every later insertion moves, so
-// rebuilding a document costs the square of their number: a file may hold this many of each.
-constexpr size_t kMaxAnchoredItems = 10000;
-
 template <class T, class ReadRecord>
 void ReadList(FieldReader& reader, size_t minRecordSize, std::vector<T>* records,
               ReadRecord readRecord, size_t maxCount = SIZE_MAX) {

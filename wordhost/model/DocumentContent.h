@@ -54,6 +54,10 @@ struct FloatingShapeContent {
   StoryContent textFrame;
 };
 
+// Shapes, bookmarks and hyperlinks each hold a live position that every later insertion moves, so
+// rebuilding a document costs the square of their number: a file may hold this many of each.
+constexpr size_t kMaxAnchoredItems = 10000;
+
 struct DocumentContent {
   StoryContent mainStory;
   std::vector<InlineShapeContent> inlineShapes;  // in document order

@@ -10,6 +10,7 @@
 #include "DocumentContent.h"
 #include "FieldReader.h"
 #include "FileLayout.h"
+#include "RtfReader.h"
 
 namespace wordhost {
 
@@ -131,9 +132,18 @@ std::vector<uint8_t> WriteDocument(const Document& document) {
 std::unique_ptr<Document> ReadDocument(const uint8_t* bytes, size_t size, FileError* error) {
   FileError ignored;
   if (!error) error = &ignored;
-  FieldReader file(bytes, size);
   DocumentContent content;
-  if (!ReadHeader(file, error) || !ReadSections(file, &content, error)) return nullptr;
+  if (IsRtf(bytes, size)) {
+    // Word opens RTF whatever the file is called; such a file is saved in the host's format.
+    std::wstring problem;
+    if (!ReadRtf(bytes, size, &content, &problem)) {
+      *error = Damaged(problem);
+      return nullptr;
+    }
+  } else {
+    FieldReader file(bytes, size);
+    if (!ReadHeader(file, error) || !ReadSections(file, &content, error)) return nullptr;
+  }
   std::wstring problem = FindProblem(content);
   if (!problem.empty()) {
     *error = Damaged(problem);

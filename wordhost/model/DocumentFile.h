@@ -1,5 +1,6 @@
 // The host's own document files: a document written to bytes and read back, and saved to and
-// loaded from disk. The byte layout is described in wordhost/FILE-FORMAT.md.
+// loaded from disk. The byte layout is described in wordhost/FILE-FORMAT.md. RTF documents open
+// too (RtfReader.h); they are saved in the host's own format.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,7 @@ struct FileError {
 std::vector<uint8_t> WriteDocument(const Document& document);
 
 // A new document, unmodified; null when the bytes are not a readable document, with the reason in
-// *error (when error is not null).
+// *error (when error is not null). The bytes are a file of this host or an RTF document.
 std::unique_ptr<Document> ReadDocument(const uint8_t* bytes, size_t size, FileError* error);
 
 // Files larger than this are refused before they are read.

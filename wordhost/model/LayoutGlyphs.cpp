@@ -11,9 +11,6 @@ namespace wordhost {
 
 namespace {
 
-constexpr wchar_t kPageBreakChar = 0x0C;
-constexpr wchar_t kVerticalTab = 0x0B;
-
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 bool IsIn(std::wstring_view set, wchar_t c) { return set.find(c) != std::wstring_view::npos; }
@@ -28,10 +25,10 @@ Glyph Visible(Glyph::Kind kind, wchar_t c, float size) {
 Glyph Measure(wchar_t c, const CharFormat& format, const BoxSize* box) {
   if (c == kParagraphMark) return {Glyph::Kind::kParagraphMark, 0.0f, kLineSpacing * format.size};
   if (format.hidden) return {};
-  if (c == L'\n' || c == kVerticalTab) {
+  if (c == L'\n' || c == kLineBreak) {
     return {Glyph::Kind::kLineBreak, 0.0f, kLineSpacing * format.size};
   }
-  if (c == kPageBreakChar) return {Glyph::Kind::kPageBreak, 0.0f, kLineSpacing * format.size};
+  if (c == kPageBreak) return {Glyph::Kind::kPageBreak, 0.0f, kLineSpacing * format.size};
   if (c == kInlineObject) {
     const BoxSize size = box ? *box : kDefaultNaturalSize;
     return {Glyph::Kind::kObject, size.width, size.height};

@@ -8,6 +8,9 @@ constexpr wchar_t kParagraphMark = L'\r';
 constexpr wchar_t kFieldBegin = 0x13;
 constexpr wchar_t kFieldSeparator = 0x14;
 constexpr wchar_t kFieldEnd = 0x15;
+// Breaks inside a paragraph: a new line (Shift+Enter), a new page (Ctrl+Enter).
+constexpr wchar_t kLineBreak = 0x0B;
+constexpr wchar_t kPageBreak = 0x0C;
 // Stands for one inline shape in the text.
 constexpr wchar_t kInlineObject = 0x01;
 
