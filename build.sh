@@ -34,7 +34,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine64 libwine-dev fonts-wine cmake make googletest
-  xvfb xauth imagemagick x11-apps xdotool nsis
+  xvfb xauth imagemagick x11-apps xdotool nsis unrtf
 )
 
 log() { printf '==> %s\n' "$*"; }

@@ -1,8 +1,9 @@
-; The Lumeda installer: the signature wizard, the toolkit, the capture components, the document
-; signing control, the Word signing entry and the template patcher, installed for the current user
-; without administrator rights. Built by CMake with makensis:
+; The Lumeda installer: the signature wizard with its form documents, the toolkit, the capture
+; components with the tablet plug-in, the document signing control, the Word signing entry and the
+; template patcher, installed for the current user without administrator rights. Built by CMake
+; with makensis:
 ;   makensis -DTARGET=amd64-unicode|x86-unicode -DBIN=<the tree's bin folder> -DOUTFILE=<setup.exe>
-;            [-DSAMPLE=<the sample signature file>]
+;            -DFORMS=<the folder of the form documents> [-DSAMPLE=<the sample signature file>]
 ; Silent mode: setup.exe /S [/D=<folder>] installs without asking; Uninstall.exe /S removes it.
 
 Unicode true
@@ -49,12 +50,16 @@ Section "Lumeda"
   SetOutPath "$INSTDIR"
   File "${BIN}\MarlinTk.dll"
   File "${BIN}\marlincom.dll"
+  File "${BIN}\MarlinWintab.dll"
   File "${BIN}\SigWizard.exe"
   File "${BIN}\MARLIN.ocx"
   File "${BIN}\MarlinSign.dll"
   File "${BIN}\normpatch.exe"
   File "${BIN}\marlin.exe"
   File "${BIN}\SignDocument.bas"
+  ; The forms the wizard has Word print for the fax and scanner choices.
+  File "${FORMS}\Lumeda Fax Form.doc"
+  File "${FORMS}\Lumeda Scanner Form.doc"
   ; Where the wizard saves signature files, and its images; the user's files stay on uninstall.
   CreateDirectory "$INSTDIR\Gly"
   CreateDirectory "$INSTDIR\GLYi"
@@ -79,6 +84,7 @@ Section "Lumeda"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 
   !insertmacro RegisterForUser "marlincom.dll"
+  !insertmacro RegisterForUser "MarlinWintab.dll"
   !insertmacro RegisterForUser "MARLIN.ocx"
   !insertmacro RegisterForUser "MarlinSign.dll"
 
@@ -109,16 +115,20 @@ SectionEnd
 Section "Uninstall"
   !insertmacro UnregisterForUser "MARLIN.ocx"
   !insertmacro UnregisterForUser "MarlinSign.dll"
+  !insertmacro UnregisterForUser "MarlinWintab.dll"
   !insertmacro UnregisterForUser "marlincom.dll"
 
   Delete "$INSTDIR\MarlinTk.dll"
   Delete "$INSTDIR\marlincom.dll"
+  Delete "$INSTDIR\MarlinWintab.dll"
   Delete "$INSTDIR\SigWizard.exe"
   Delete "$INSTDIR\MARLIN.ocx"
   Delete "$INSTDIR\MarlinSign.dll"
   Delete "$INSTDIR\normpatch.exe"
   Delete "$INSTDIR\marlin.exe"
   Delete "$INSTDIR\SignDocument.bas"
+  Delete "$INSTDIR\Lumeda Fax Form.doc"
+  Delete "$INSTDIR\Lumeda Scanner Form.doc"
   Delete "$INSTDIR\Uninstall.exe"
   Delete "$INSTDIR\Gly\Sample.gly"
   ReadRegStr $1 HKCU "${SETTINGS}" "DefaultGLYFile"
@@ -151,5 +161,9 @@ Section "Uninstall"
   DeleteRegKey /ifempty HKCU "${SETTINGS}"
   DeleteRegKey /ifempty HKCU "Software\VB and VBA Program Settings\Lumeda"
   DeleteRegKey /ifempty HKCU "Software\VB and VBA Program Settings"
+  ; The plug-in tree the tablet plug-in's entry was in, when nothing else is left there.
+  DeleteRegKey /ifempty HKCU "Software\Lumeda\TOOLKIT\Input"
+  DeleteRegKey /ifempty HKCU "Software\Lumeda\TOOLKIT"
+  DeleteRegKey /ifempty HKCU "Software\Lumeda"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

@@ -18,27 +18,7 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 
-failures=0
-check() {  # check <what> <command...>: the command must succeed
-  local what=$1
-  shift
-  if "$@" >/dev/null 2>&1; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
-absent() {  # absent <what> <command...>: the command must fail
-  local what=$1
-  shift
-  if "$@" >/dev/null 2>&1; then
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  else
-    echo "ok: $what"
-  fi
-}
+source "$(dirname "$0")/checks.sh"
 reg_query() { "$WINE" reg query "$@" </dev/null; }
 reg_value() {  # the data of value $2 of key $1, as reg prints it
   "$WINE" reg query "$1" /v "$2" </dev/null 2>/dev/null | tr -d '\r' |
@@ -66,14 +46,19 @@ INSTALL=$("$WINE" winepath -u "$INSTALL_WIN" </dev/null 2>/dev/null)
 SETTINGS='HKCU\Software\VB and VBA Program Settings\Lumeda\Lumeda Control'
 CLASSES='HKCU\Software\Classes'
 MARLIN_CLSID='{A585C895-4E61-4E57-AA85-B77CFC453557}'
+WINTAB_ENTRY='HKCU\Software\Lumeda\TOOLKIT\Input\{7DAD6539-E567-46C9-B963-9E54DF63D58E}'
 machine_before=$(hklm_classes)
 
 # --- install ------------------------------------------------------------------------------------
 "$WINE" "$INSTALLER" /S </dev/null >"$WORK/install.log" 2>&1
 check "the silent install ends with 0" test $? -eq 0
-for file in MarlinTk.dll marlincom.dll SigWizard.exe MARLIN.ocx MarlinSign.dll normpatch.exe \
-  marlin.exe SignDocument.bas Uninstall.exe; do
+for file in MarlinTk.dll marlincom.dll MarlinWintab.dll SigWizard.exe MARLIN.ocx MarlinSign.dll \
+  normpatch.exe marlin.exe SignDocument.bas Uninstall.exe; do
   check "$file installed" test -f "$INSTALL/$file"
+done
+FORMS="$(dirname "$0")/../../installer/forms"
+for form in "Lumeda Fax Form.doc" "Lumeda Scanner Form.doc"; do
+  check "$form installed as shipped" cmp "$INSTALL/$form" "$FORMS/$form"
 done
 check "the installed command-line tool runs" \
   sh -c "'$WINE' '$INSTALL/marlin.exe' --help </dev/null 2>/dev/null | grep -q 'marlin verify'"
@@ -85,6 +70,8 @@ check "the sample is the default of a user without one" \
   test "$(reg_value "$SETTINGS" DefaultGLYFile)" = "$INSTALL_WIN\\Gly\\Sample.gly"
 check "the control's ProgID in the user's classes" reg_query "$CLASSES\\MARLIN.MarlinCtrl.1"
 check "the capture components in the user's classes" reg_query "$CLASSES\\Vekara.VekVecImage.1"
+check "the tablet plug-in in the user's classes" reg_query "$CLASSES\\Lumeda.WintabDevice.1"
+check "the tablet plug-in in the user's plug-in tree" reg_query "$WINTAB_ENTRY"
 check "the control's type library in the user's classes" \
   sh -c "'$WINE' reg query '$CLASSES\\TypeLib' /s </dev/null | grep -qi marlin"
 check "nothing of ours below HKLM\\Software\\Classes" test "$(hklm_classes)" = "$machine_before"
@@ -113,9 +100,12 @@ check "the folder on the search path once" \
 "$WINE" "$INSTALL/Uninstall.exe" /S "_?=$INSTALL_WIN" </dev/null >"$WORK/uninstall.log" 2>&1
 check "the silent uninstall ends with 0" test $? -eq 0
 rm -f "$INSTALL/Uninstall.exe"
-for file in MarlinTk.dll marlincom.dll SigWizard.exe MARLIN.ocx MarlinSign.dll normpatch.exe \
-  marlin.exe SignDocument.bas; do
+for file in MarlinTk.dll marlincom.dll MarlinWintab.dll SigWizard.exe MARLIN.ocx MarlinSign.dll \
+  normpatch.exe marlin.exe SignDocument.bas; do
   absent "$file removed" test -e "$INSTALL/$file"
+done
+for form in "Lumeda Fax Form.doc" "Lumeda Scanner Form.doc"; do
+  absent "$form removed" test -e "$INSTALL/$form"
 done
 check "the user's signature file stays" test -f "$INSTALL/Gly/mine.gly"
 absent "the sample signature file removed" test -e "$INSTALL/Gly/Sample.gly"
@@ -124,7 +114,7 @@ absent "InstallPath removed" sh -c "'$WINE' reg query '$SETTINGS' /v InstallPath
 check "the user's own setting stays" \
   test "$(reg_value "$SETTINGS" DefaultGLYFile)" = "$INSTALL_WIN\\Gly\\mine.gly"
 for key in "$CLASSES\\MARLIN.MarlinCtrl.1" "$CLASSES\\MARLIN.MarlinCtrl" "$CLASSES\\Vekara.VekVecImage.1" \
-  "$CLASSES\\CLSID\\$MARLIN_CLSID"; do
+  "$CLASSES\\CLSID\\$MARLIN_CLSID" "$CLASSES\\Lumeda.WintabDevice.1" "$WINTAB_ENTRY"; do
   absent "$key removed" reg_query "$key"
 done
 absent "the type library removed" \
