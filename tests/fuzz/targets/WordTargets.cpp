@@ -10,6 +10,8 @@
 #include "StoryChars.h"
 #include "model_test_support.h"
 
+#include "TempDir.h"
+
 #include "../../../normpatch/MacroFile.h"
 
 #include <windows.h>
@@ -55,7 +57,7 @@ std::vector<std::unique_ptr<wordhost::Document>> SampleDocuments() {
   return documents;
 }
 
-class DocumentTarget final : public Target {
+class DocumentTarget : public Target {
  public:
   std::vector<Bytes> Seeds() override {
     std::vector<Bytes> seeds;
@@ -76,6 +78,25 @@ class DocumentTarget final : public Target {
     if (wordhost::WriteDocument(*again) != written)
       FaultReporter::Fail("a written document reads back as another");
   }
+};
+
+// The forms the installer ships, RTF that the stand-in reads into its own model, and a small
+// document with what those forms do not use.
+std::vector<Bytes> RtfSeeds() {
+  std::vector<Bytes> seeds;
+  for (const char* form : {"Lumeda Fax Form.doc", "Lumeda Scanner Form.doc"})
+    seeds.push_back(marlin_testing::ReadFileBytes(std::string(MARLIN_FUZZ_FORMS) + "\\" + form));
+  static constexpr char kSmall[] =
+      "{\\rtf1\\ansi\\uc1{\\fonttbl{\\f0 Arial;}}{\\*\\generator x;}\\pard\\qr\\b\\i\\ul "
+      "A\\'e9\\u8364?\\tab B\\line C\\page{\\*\\bkmkstart M}D{\\*\\bkmkend M}\\par}";
+  seeds.emplace_back(kSmall, kSmall + sizeof kSmall - 1);
+  return seeds;
+}
+
+// RTF read into the model, which then writes and reads back as the stand-in's own documents do.
+class RtfTarget final : public DocumentTarget {
+ public:
+  std::vector<Bytes> Seeds() override { return RtfSeeds(); }
 };
 
 // The macro modules the system ships: the verification macro the patcher installs and the signing
@@ -149,6 +170,7 @@ const TargetRegistration kDocument("document",
 const TargetRegistration kTemplate("template",
                                    [] { return std::unique_ptr<Target>(new TemplateTarget); });
 const TargetRegistration kMacro("macro", [] { return std::unique_ptr<Target>(new MacroTarget); });
+const TargetRegistration kRtf("rtf", [] { return std::unique_ptr<Target>(new RtfTarget); });
 
 }  // namespace
 
