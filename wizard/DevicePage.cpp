@@ -1,4 +1,6 @@
 // The input device page: lists the ways this machine can take a signature.
+#include "Handheld.h"
+#include "InputFile.h"
 #include "InputSource.h"
 #include "Messages.h"
 #include "Pages.h"
@@ -9,6 +11,7 @@
 #include <marlin/RegKey.h>
 
 #include <memory>
+#include <string>
 
 namespace wizard {
 namespace {
@@ -31,10 +34,8 @@ bool DeviceAvailable(WORD kind) {
     case kFax:
       return true;
     case kPalm: {
-      char path[261];
-      return key.Open(HKEY_CURRENT_USER, "Software\\U.S. Robotics\\Pilot Desktop\\Core",
-                      KEY_READ) == ERROR_SUCCESS &&
-             key.ReadText("Path", path, sizeof path);
+      std::string folder;
+      return ReadPalmDesktopPath(&folder);
     }
     case kWinCE:
       return key.Open(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows CE Services\\Partners",
@@ -111,11 +112,10 @@ LRESULT DevicePage::OnNext() {
       return IDD_SCANNER;
     case kFax:
       return IDD_FAX;
-    // The handhelds' signature applications are installed from their pages.
     case kPalm:
-      return IDD_PALM_INSTALL;
+      return PalmInstalled() ? IDD_PALM_SIGNING : IDD_PALM_INSTALL;
     case kWinCE:
-      return IDD_WINCE_INSTALL;
+      return ChooseWinCE();
     default:
       break;
   }
@@ -123,8 +123,17 @@ LRESULT DevicePage::OnNext() {
   return kStay;
 }
 
-LRESULT PendingDevicePage::OnNext() {
-  ShowMessage(Page(), IDS_DEVICE_UNAVAILABLE, IDS_CAPTION_WARNING);
+// The Windows CE handheld delivers its signature at synchronisation; without the application
+// installed the user installs it first.
+LRESULT DevicePage::ChooseWinCE() {
+  if (!CeInstalled()) return IDD_WINCE_INSTALL;
+  std::string path;
+  if (!FindDeliveredSignature(&path)) {
+    ShowMessage(Page(), IDS_NO_DELIVERED_SIGNATURE, IDS_CAPTION_WARNING);
+    return kStay;
+  }
+  if (UseDeliveredSignature(Data(), path.c_str())) return IDD_SIGNATURE_INPUT;
+  ShowMessage(Page(), IDS_DEVICE_INIT_FAILED, IDS_CAPTION_WARNING);
   return kStay;
 }
 

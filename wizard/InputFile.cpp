@@ -10,14 +10,15 @@
 #include <vector>
 
 namespace wizard {
-namespace {
 
-int LoadPointFile(WizardData& data, const char* name) {
-  CopyText(data.deviceFilePath, name);
+bool UseDeliveredSignature(WizardData& data, const char* path) {
+  CopyText(data.deviceFilePath, path);
   data.deleteDeviceFile = 1;
   data.inputSource = std::make_unique<FileSource>(data.deviceFilePath, FileSource::kPointFile);
-  return data.inputSource->Initialize() ? 0 : -1;
+  return data.inputSource->Initialize();
 }
+
+namespace {
 
 // The image of an intermediate signature file, with the class that reads it back.
 bool ReadStoredImage(VekGLYFile& file, std::vector<uint8_t>* bytes, CLSID* imageClass) {
@@ -56,7 +57,7 @@ int LoadIntermediateFile(WizardData& data, const char* name) {
 int LoadInputFile(WizardData& data, const char* name) {
   if (!name) return -1;
   // Case-sensitive on purpose, as the command line's own tests.
-  if (std::strstr(name, ".pps")) return LoadPointFile(data, name);
+  if (std::strstr(name, ".pps")) return UseDeliveredSignature(data, name) ? 0 : -1;
   if (std::strstr(name, ".glyi")) return LoadIntermediateFile(data, name);
   return -1;
 }

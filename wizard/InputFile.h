@@ -11,4 +11,8 @@ struct WizardData;
 // name is neither kind or the file cannot be read.
 int LoadInputFile(WizardData& data, const char* name);
 
+// Makes the point file at `path` the input source, to be deleted once the signature file is saved;
+// false when it cannot be shown.
+bool UseDeliveredSignature(WizardData& data, const char* path);
+
 }  // namespace wizard

@@ -1,6 +1,7 @@
 // The pages of the signature wizard.
 #pragma once
 
+#include "Resource.h"
 #include "WizardPage.h"
 
 namespace wizard {
@@ -51,22 +52,57 @@ class DevicePage : public WizardPage {
 
  private:
   void FillDeviceList(bool showAll);
+  LRESULT ChooseWinCE();
 };
 
-// The handheld, fax and scanner pages, whose devices this wizard does not drive yet: they show
-// their instructions and navigate, and Next tells the user the device is not available.
-class PendingDevicePage : public WizardPage {
+// A page of instructions between two others: Back and Next go to the pages beside it.
+class InstructionPage : public WizardPage {
  public:
-  // `back`: the template Back goes to, or kDefaultPage.
-  PendingDevicePage(WizardData& data, LRESULT back) : WizardPage(data), back_(back) {}
+  using WizardPage::WizardPage;
 
  protected:
   DWORD Buttons() const override { return PSWIZB_BACK | PSWIZB_NEXT; }
-  LRESULT OnNext() override;
-  LRESULT OnBack() override { return back_; }
+};
 
- private:
-  LRESULT back_;
+// Template 116: installs the Palm signature application and its HotSync conduit.
+class PalmInstallPage : public InstructionPage {
+ public:
+  using InstructionPage::InstructionPage;
+
+ protected:
+  LRESULT OnNext() override;
+};
+
+// Template 126: the signature the Palm delivered at its last HotSync.
+class PalmSigningPage : public InstructionPage {
+ public:
+  using InstructionPage::InstructionPage;
+
+ protected:
+  LRESULT OnNext() override;
+  LRESULT OnBack() override { return IDD_DEVICE; }
+};
+
+// Template 120: starts the installer of the Windows CE signature application.
+class WinCEInstallPage : public InstructionPage {
+ public:
+  using InstructionPage::InstructionPage;
+
+ protected:
+  LRESULT OnNext() override;
+  LRESULT OnBack() override { return IDD_DEVICE; }
+};
+
+// Template 118: the name and e-mail for the fax service, and (Next) the fax form printed in Word.
+class FaxPage : public WizardPage {
+ public:
+  using WizardPage::WizardPage;
+
+ protected:
+  void OnInit() override;
+  DWORD Buttons() const override { return PSWIZB_BACK | PSWIZB_NEXT; }
+  LRESULT OnNext() override;
+  LRESULT OnBack() override;
 };
 
 // Template 119: a bitmap of a signature scanned earlier, or (Next) a form to sign and scan.

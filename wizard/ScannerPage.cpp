@@ -1,5 +1,6 @@
 // The scanned image page: the user picks a bitmap of a signature scanned earlier, which the
 // signature input page then shows, or has a form printed to sign and scan.
+#include "FormPrinting.h"
 #include "InputSource.h"
 #include "Messages.h"
 #include "Pages.h"
@@ -69,8 +70,10 @@ void ScannerPage::EnableFileChoice(bool enable) {
 
 LRESULT ScannerPage::OnNext() {
   if (IsDlgButtonChecked(Page(), IDC_NEW_BITMAP) == BST_CHECKED) {
-    // The scanner form is printed through Word by a later version of this page.
-    ShowMessage(Page(), IDS_DEVICE_UNAVAILABLE, IDS_CAPTION_WARNING);
+    // The scanner form goes back to nobody: its e-mail is "none". The file box does not matter.
+    if (PrintForm(Page(), Data().userName, "none", LoadText(IDS_SCANNER_FORM)))
+      return IDD_SCANNER_FINISH;
+    ShowMessage(Page(), IDS_SCANNER_PRINT_FAILED, IDS_CAPTION_WARNING);
     return kStay;
   }
   GetDlgItemTextA(Page(), IDC_SCANNER_FILE, Data().deviceFilePath, kTextSize);

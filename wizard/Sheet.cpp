@@ -55,14 +55,18 @@ std::unique_ptr<WizardPage> MakePage(WORD templateId, WizardData& data) {
     case IDD_SCANNER_FINISH:
     case IDD_SUCCESS_FINISH:
       return std::make_unique<FinishPage>(data);
+    case IDD_FAX:
+      return std::make_unique<FaxPage>(data);
     case IDD_SCANNER:
       return std::make_unique<ScannerPage>(data);
-    // The first handheld pages follow the device page in sheet order; the others go back to it.
     case IDD_PALM_INSTALL:
-    case IDD_PALM_HOTSYNC:
-      return std::make_unique<PendingDevicePage>(data, 0);
-    default:
-      return std::make_unique<PendingDevicePage>(data, IDD_DEVICE);
+      return std::make_unique<PalmInstallPage>(data);
+    case IDD_PALM_SIGNING:
+      return std::make_unique<PalmSigningPage>(data);
+    case IDD_WINCE_INSTALL:
+      return std::make_unique<WinCEInstallPage>(data);
+    default:  // the HotSync page only instructs
+      return std::make_unique<InstructionPage>(data);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "WizardProgram.h"
 
 #include "Defaults.h"
+#include "Handheld.h"
 #include "InputFile.h"
 #include "Messages.h"
 #include "Resource.h"
@@ -14,6 +15,7 @@
 #include <objbase.h>
 
 #include <cstring>
+#include <string>
 
 namespace wizard {
 namespace {
@@ -35,6 +37,17 @@ class RunServices {
 };
 
 }  // namespace
+
+bool WizardStartServices::HandheldApplicationInstalled(Handheld device) {
+  return device == Handheld::kPalm ? PalmInstalled() : CeInstalled();
+}
+
+bool WizardStartServices::FindDeliveredSignature(Handheld, WizardData& data) {
+  std::string path;
+  if (!wizard::FindDeliveredSignature(&path)) return false;
+  CopyText(data.deviceFilePath, path.c_str());
+  return true;
+}
 
 bool WizardStartServices::LoadInputFile(const char* path, WizardData& data) {
   return wizard::LoadInputFile(data, path) == 0;

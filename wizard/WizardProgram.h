@@ -9,12 +9,11 @@ namespace wizard {
 // Marks that a wizard runs; a second one refuses to start.
 constexpr char kInstanceMutexName[] = "Lumeda Signature Wizard is running";
 
-// The command line's services as far as this wizard offers them: input files and the signature
-// file viewer, but no handheld software yet (its checks answer "not installed").
+// The command line's services: the handheld checks, input files and the signature file viewer.
 class WizardStartServices : public StartServices {
  public:
-  bool HandheldApplicationInstalled(Handheld) override { return false; }
-  bool FindDeliveredSignature(Handheld, WizardData&) override { return false; }
+  bool HandheldApplicationInstalled(Handheld device) override;
+  bool FindDeliveredSignature(Handheld device, WizardData& data) override;
   bool LoadInputFile(const char* path, WizardData& data) override;
   int RunViewer(const char* path) override;
 };

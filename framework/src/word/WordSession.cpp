@@ -25,8 +25,10 @@ HRESULT WordSession::Open() {
   }
   CLSID clsid = {};
   MARLIN_RETURN_IF_FAILED(CLSIDFromProgID(L"Word.Application", &clsid));
-  MARLIN_RETURN_IF_FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                                           application_.ReceiveVoid()));
+  const HRESULT started = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                          application_.ReceiveVoid());
+  startFailed_ = FAILED(started);
+  if (FAILED(started)) return started;
   return application_ ? S_OK : E_NOINTERFACE;
 }
 

@@ -22,10 +22,13 @@ class WordSession {
   IDispatch* Application() const { return application_.Get(); }
   // Whether Word ran before this session reached it.
   bool WasRunning() const { return wasRunning_; }
+  // Whether Open failed because Word is installed but could not be started.
+  bool StartFailed() const { return startFailed_; }
 
  private:
   marlin::ComPtr<IDispatch> application_;
   bool wasRunning_ = false;
+  bool startFailed_ = false;
 };
 
 }  // namespace marlin::word
