@@ -50,10 +50,22 @@ bool FindConduit(const std::string& creator, std::string* recordHex) {
   return false;
 }
 
+int Nibble(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes up to the first pair that is not hexadecimal (a hand-edited registry file may hold
+// anything).
 std::vector<BYTE> FromHex(const std::string& hex) {
   std::vector<BYTE> bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    const int high = Nibble(hex[i]), low = Nibble(hex[i + 1]);
+    if (high < 0 || low < 0) break;
+    bytes.push_back(static_cast<BYTE>(high * 16 + low));
+  }
   return bytes;
 }
 

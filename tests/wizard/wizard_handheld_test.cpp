@@ -217,4 +217,26 @@ TEST_F(HandheldWalk, AnInstalledWindowsCeWithADeliveredSignatureGoesToTheInputPa
   EXPECT_TRUE(Exists(delivered)) << "kept when nothing was saved";
 }
 
+TEST_F(HandheldWalk, TheWindowsCeSwitchStartsFromTheDeliveredSignature) {
+  marlin::RegKey object;
+  ASSERT_EQ(object.Create(HKEY_LOCAL_MACHINE, kCeSignatureObject, KEY_WRITE), ERROR_SUCCESS);
+  {
+    // Nothing delivered yet: the user is told, and the wizard ends.
+    ChildProcess wizard("SigWizard.exe", "-d \"WinCE\"");
+    EXPECT_EQ(Answer(wizard, kWarning), kNoSignature);
+    EXPECT_EQ(wizard.WaitForExit(), -1);
+  }
+  const std::string delivered = Deliver("synchronised.pps");
+  ASSERT_FALSE(delivered.empty());
+  ChildProcess wizard("SigWizard.exe", "-d \"WinCE\"");
+  const WizardSheet sheet = Sheet(wizard);
+  HWND input = sheet.WaitForPage(IDC_CAPTURE_FRAME);
+  ASSERT_NE(input, nullptr) << wizard.Describe();
+  ExpectShownNotDrawn(input);
+  sheet.TypeInto(IDC_USER_NAME, "Jane Doe");
+  SaveAs(wizard, sheet, "from ce", "pw");
+  EXPECT_FALSE(Exists(delivered)) << "the delivered point file goes once it is saved";
+  EXPECT_TRUE(Exists(spaced_ + "\\Gly\\from ce.gly"));
+}
+
 }  // namespace
