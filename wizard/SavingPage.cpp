@@ -69,7 +69,7 @@ void SavingPage::OnInit() {
   if (path[0]) {
     const char* slash = std::strrchr(path, '\\');
     SetDlgItemTextA(Page(), IDC_FILE_NAME, slash ? slash + 1 : "");
-    pageFlags.fileNameChanged = true;
+    Data().pageFlags.fileNameChanged = true;
   }
   SetFocus(Item(IDC_PASSWORD));
 }
@@ -81,26 +81,28 @@ void SavingPage::OnActivate() {
 }
 
 DWORD SavingPage::Buttons() const {
-  return pageFlags.fileNameChanged && pageFlags.passwordChanged ? PSWIZB_NEXT : 0;
+  const PageFlags& flags = Data().pageFlags;
+  return flags.fileNameChanged && flags.passwordChanged ? PSWIZB_NEXT : 0;
 }
 
 bool SavingPage::OnCommand(WORD id, WORD code) {
   if (code != EN_CHANGE) return false;
   switch (id) {
     case IDC_PASSWORD:
-      pageFlags.passwordChanged = true;
+      Data().pageFlags.passwordChanged = true;
       break;
     case IDC_CONFIRMATION:
-      pageFlags.confirmationChanged = true;
+      Data().pageFlags.confirmationChanged = true;
       break;
     case IDC_FILE_NAME:
-      pageFlags.fileNameChanged = true;
+      Data().pageFlags.fileNameChanged = true;
       break;
     default:
       return false;
   }
   // Once all three boxes have changed, Next stays available even if one is emptied again.
-  if (pageFlags.passwordChanged && pageFlags.fileNameChanged && pageFlags.confirmationChanged)
+  const PageFlags& flags = Data().pageFlags;
+  if (flags.passwordChanged && flags.fileNameChanged && flags.confirmationChanged)
     PropSheet_SetWizButtons(Sheet(), PSWIZB_NEXT);
   return true;
 }

@@ -25,14 +25,14 @@ void ScannerPage::OnInit() {
 }
 
 DWORD ScannerPage::Buttons() const {
-  return pageFlags.scannerFileChanged ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK;
+  return Data().pageFlags.scannerFileChanged ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK;
 }
 
 bool ScannerPage::OnCommand(WORD id, WORD code) {
   switch (id) {
     case IDC_SCANNER_FILE:
       if (code != EN_CHANGE) return false;
-      pageFlags.scannerFileChanged = true;
+      Data().pageFlags.scannerFileChanged = true;
       PropSheet_SetWizButtons(Sheet(), Buttons());
       return true;
     case IDC_BROWSE:

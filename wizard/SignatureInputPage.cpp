@@ -56,7 +56,7 @@ LRESULT SignatureInputPage::OnNext() {
 
 void SignatureInputPage::Terminate(UINT messageId) {
   ShowMessage(Page(), messageId, IDS_CAPTION_WARNING);
-  confirmQuit = false;
+  Data().confirmQuit = false;
   ShowMessage(Page(), IDS_WIZARD_TERMINATES, IDS_CAPTION_ERROR);
   CloseSheet();
 }

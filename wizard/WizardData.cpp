@@ -6,9 +6,6 @@
 
 namespace wizard {
 
-bool confirmQuit = true;
-PageFlags pageFlags;
-
 void CopyText(char (&buffer)[kTextSize], const char* text) {
   const size_t length = text ? strnlen(text, kTextSize - 1) : 0;
   std::memcpy(buffer, text ? text : "", length);

@@ -24,6 +24,14 @@ void CopyText(char (&buffer)[kTextSize], const char* text);
 // True when `text` holds nothing but spaces and tabs (or nothing at all).
 bool IsBlank(const char* text);
 
+// Flags of one run, set by the pages and never reset.
+struct PageFlags {
+  bool scannerFileChanged = false;
+  bool passwordChanged = false;
+  bool confirmationChanged = false;
+  bool fileNameChanged = false;
+};
+
 struct WizardData {
   WizardData();
   ~WizardData();
@@ -47,20 +55,11 @@ struct WizardData {
   marlin::ComPtr<IVekSigImage> image;        // the captured signature, held until shutdown
   DWORD deleteDeviceFile = 0;                // delete deviceFilePath once the file is saved
   DeviceCatalog devices;                     // the device page's plug-ins, loaded once a run
+  PageFlags pageFlags;
+  // While true, cancelling from a page that asks first shows the quit confirmation. Only a fatal
+  // capture error clears it, so that the wizard then closes without asking.
+  bool confirmQuit = true;
 };
-
-// Flags of one run, set by the pages and never reset.
-struct PageFlags {
-  bool scannerFileChanged = false;
-  bool passwordChanged = false;
-  bool confirmationChanged = false;
-  bool fileNameChanged = false;
-};
-
-// While true, cancelling from a page that asks first shows the quit confirmation. Only a fatal
-// capture error clears it, so that the wizard then closes without asking.
-extern bool confirmQuit;
-extern PageFlags pageFlags;
 
 // The 12-point bold title font of the welcome and finish pages, made from the system's message
 // font; deleted when it goes.

@@ -59,7 +59,7 @@ void WizardPage::LimitToTextSize(int editId) const {
 }
 
 bool WizardPage::RefuseCancel() const {
-  if (!AsksBeforeCancel() || !confirmQuit) return false;
+  if (!AsksBeforeCancel() || !Data().confirmQuit) return false;
   return ConfirmQuit(page_) != IDYES;
 }
 
