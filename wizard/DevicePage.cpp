@@ -1,6 +1,5 @@
 // The input device page: lists the ways this machine can take a signature.
 #include "Handheld.h"
-#include "InputFile.h"
 #include "InputSource.h"
 #include "Messages.h"
 #include "Pages.h"
@@ -127,14 +126,7 @@ LRESULT DevicePage::OnNext() {
 // installed the user installs it first.
 LRESULT DevicePage::ChooseWinCE() {
   if (!CeInstalled()) return IDD_WINCE_INSTALL;
-  std::string path;
-  if (!FindDeliveredSignature(&path)) {
-    ShowMessage(Page(), IDS_NO_DELIVERED_SIGNATURE, IDS_CAPTION_WARNING);
-    return kStay;
-  }
-  if (UseDeliveredSignature(Data(), path.c_str())) return IDD_SIGNATURE_INPUT;
-  ShowMessage(Page(), IDS_DEVICE_INIT_FAILED, IDS_CAPTION_WARNING);
-  return kStay;
+  return TakeDeliveredSignature(Page(), Data(), IDS_CAPTION_WARNING) ? IDD_SIGNATURE_INPUT : kStay;
 }
 
 }  // namespace wizard

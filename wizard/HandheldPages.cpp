@@ -25,15 +25,19 @@ LRESULT PalmInstallPage::OnNext() {
   return kStay;
 }
 
-LRESULT PalmSigningPage::OnNext() {
+bool TakeDeliveredSignature(HWND page, WizardData& data, UINT noSignatureCaption) {
   std::string path;
   if (!FindDeliveredSignature(&path)) {
-    ShowMessage(Page(), IDS_NO_DELIVERED_SIGNATURE, IDS_CAPTION_INFO);
-    return kStay;
+    ShowMessage(page, IDS_NO_DELIVERED_SIGNATURE, noSignatureCaption);
+    return false;
   }
-  if (UseDeliveredSignature(Data(), path.c_str())) return IDD_SIGNATURE_INPUT;
-  ShowMessage(Page(), IDS_DEVICE_INIT_FAILED, IDS_CAPTION_WARNING);
-  return kStay;
+  if (UseDeliveredSignature(data, path.c_str())) return true;
+  ShowMessage(page, IDS_DEVICE_INIT_FAILED, IDS_CAPTION_WARNING);
+  return false;
+}
+
+LRESULT PalmSigningPage::OnNext() {
+  return TakeDeliveredSignature(Page(), Data(), IDS_CAPTION_INFO) ? IDD_SIGNATURE_INPUT : kStay;
 }
 
 LRESULT WinCEInstallPage::OnNext() {

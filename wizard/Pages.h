@@ -160,6 +160,10 @@ class SavingPage : public WizardPage {
 // wizard's data; true when the file was saved.
 bool SaveSignatureFile(HWND page, WizardData& data);
 
+// Makes the point file a handheld delivered the input source. False after telling the user why
+// not: no file waits (under `noSignatureCaption`, which differs by page), or it cannot be shown.
+bool TakeDeliveredSignature(HWND page, WizardData& data, UINT noSignatureCaption);
+
 // Opens the vendor's web site (string `urlStringId`) in the user's browser.
 bool LaunchBrowser(HWND page, UINT urlStringId);
 

@@ -18,12 +18,11 @@ namespace {
 using namespace wizard_walk;
 using marlin_testing::PrintedPagePath;
 using marlin_testing::PrintedPageText;
+using wordhost_testing::Wide;
 using wordhost_testing::WordRunning;
 
 constexpr char kFaxForm[] = "Lumeda Fax Form.doc";
 constexpr char kScannerForm[] = "Lumeda Scanner Form.doc";
-
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 TEST(EncodeNameAndEmail, HexOfBothWithTheSumOfTheDigits) {
   const struct {
